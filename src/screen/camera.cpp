@@ -1,0 +1,3 @@
+// Placeholder until this module is written.
+#include "screen/camera.h"
+void updateCamera(Game&, Device&) {}

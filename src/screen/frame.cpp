@@ -1,0 +1,3 @@
+// Placeholder until this module is written.
+#include "screen/frame.h"
+void drawFrame(Game&, Device&) {}

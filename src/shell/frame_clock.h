@@ -20,4 +20,7 @@ struct FrameClock {
     uint32_t clockStamp;    // timer reading at the race clock's last tick
     int32_t messageTimer;   // frames left to show messageText
     char messageText[kMessageTextSize];
+    // Ours: frames run since start, counted at the start of runFrame (the first frame is 1).
+    // Traces, screenshots and replays name frames by it; nothing in the game reads it.
+    int64_t frameNumber;
 };

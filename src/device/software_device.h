@@ -1,0 +1,47 @@
+// The CPU rasterizer behind the Device contract: a 640 x 480 A8R8G8B8 colour buffer and a
+// depth buffer, triangle fans of world (0x142) and screen (0x144) vertices, textures with
+// full mip chains.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/device.h"
+
+class SoftwareDevice : public Device {
+public:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 480;
+
+    // Receives the finished picture on Present (width * height pixels, 0xAARRGGBB, rows top
+    // to bottom). Returning false makes Present report failure.
+    using Presenter = std::function<bool(const uint32_t* pixels, int width, int height)>;
+
+    SoftwareDevice();
+    ~SoftwareDevice() override;
+
+    void setPresenter(Presenter presenter);
+    const Presenter& presenter() const;
+    const uint32_t* colorBuffer() const;
+
+    void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+    void BeginScene() override;
+    void EndScene() override;
+    bool Present() override;
+    bool Reset() override;
+    void SetRenderState(uint32_t state, uint32_t value) override;
+    void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+    void SetTransform(uint32_t kind, const Matrix4& matrix) override;
+    void SetVertexShader(uint32_t vertexFormat) override;
+    void SetTexture(uint32_t stage, TextureHandle texture) override;
+    void DrawPrimitiveUP(uint32_t primitiveType, uint32_t primitiveCount, const void* vertices,
+                         uint32_t stride) override;
+    TextureHandle CreateTextureFromFile(const std::string& path, std::string& error) override;
+    void ReleaseTexture(TextureHandle texture) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

@@ -2,6 +2,8 @@
 // the nine textures, the message loop and the release order.
 #pragma once
 
+#include <functional>
+
 #include "shell/device.h"
 #include "shell/game.h"
 #include "shell/platform.h"
@@ -16,3 +18,6 @@ void releaseTextures(Game& game, Device& device);
 
 // One waiting message per turn, a frame only when none is waiting, until quitRequested.
 void runMessageLoop(Game& game, Platform& platform, Device& device);
+// The same loop, calling afterFrame once after each frame's last step (traces, screenshots).
+void runMessageLoop(Game& game, Platform& platform, Device& device,
+                    const std::function<void(const Game&)>& afterFrame);

@@ -1,4 +1,91 @@
-// Placeholder until the window front end is written.
+// The windowed game from start to end: video, the window with its renderer, the software
+// device streaming into it, the nine textures, the pad, the message loop, and the release in
+// reverse. A start that fails says what failed in a box and on stderr, and exits with 1.
+#include <SDL.h>
+
 #include <cstdio>
+#include <memory>
+#include <string>
+
+#include "device/software_device.h"
+#include "platform/data_dir.h"
+#include "platform/sdl_controller.h"
+#include "platform/sdl_platform.h"
+#include "platform/sdl_view.h"
 #include "platform/window_main.h"
-int runWindow(const Options&) { std::fputs("plonko: the window is not built yet\n", stderr); return 1; }
+#include "shell/game.h"
+#include "shell/startup.h"
+
+namespace {
+
+// The two start-up failures keep the game's own texts and titles.
+constexpr const char* kCreateFailedText = "Direct3D の作成に失敗しました。";
+constexpr const char* kCreateFailedTitle = "Base";
+constexpr const char* kInitFailedText = "Direct3D の初期化に失敗しました。";
+constexpr const char* kInitFailedTitle = kWindowTitle;
+
+// stderr first: with no display the box cannot show, and it would hold the text back until
+// it is closed if it could.
+int failStart(const char* title, const char* text, const std::string& detail) {
+    std::fprintf(stderr, "plonko: %s\n", text);
+    if (!detail.empty()) std::fprintf(stderr, "plonko: SDL: %s\n", detail.c_str());
+    std::fflush(stderr);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+    SDL_Quit();
+    return 1;
+}
+
+void applyOptions(Game& game, const Options& options) {
+    game.shell.fullScreen = options.fullScreen ? 1 : 0;
+    game.shell.dataDir = findDataDir(options.dataDir);
+    game.tweaks.autopilot = options.autopilot;
+    game.tweaks.fixedSeed = options.fixedSeed;
+    game.tweaks.seed = options.seed;
+}
+
+}  // namespace
+
+int runWindow(const Options& options) {
+    // Value-initialised: every part of the game starts at zero, as the title mode expects.
+    auto game = std::make_unique<Game>();
+    applyOptions(*game, options);
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        return failStart(kCreateFailedTitle, kCreateFailedText, SDL_GetError());
+    }
+    game->shell.quitRequested = 0;
+
+    SdlView view;
+    std::string detail;
+    switch (openView(view, planWindow(options), detail)) {
+        case ViewFailure::none:
+            break;
+        case ViewFailure::noWindow:
+            return failStart(kCreateFailedTitle, kCreateFailedText, detail);
+        case ViewFailure::noRenderer:
+            return failStart(kInitFailedTitle, kInitFailedText, detail);
+    }
+    // Keys are read as keys; no text entry or input method gets in between.
+    SDL_StopTextInput();
+
+    auto device = std::make_unique<SoftwareDevice>();
+    device->setPresenter([&view](const uint32_t* pixels, int width, int height) {
+        return presentPicture(view, pixels, width, height);
+    });
+    loadTextures(*game, *device);
+
+    SdlController controller;
+    game->shell.controllerPresent = openController(controller) ? 1 : 0;
+
+    SdlPlatform platform(view, controller);
+    runMessageLoop(*game, platform, *device);
+
+    // Textures first, then the device that owns them, the renderer and window behind it,
+    // and the pad last of all.
+    releaseTextures(*game, *device);
+    device.reset();
+    closeView(view);
+    closeController(controller);
+    SDL_Quit();
+    return 0;
+}

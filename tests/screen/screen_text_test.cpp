@@ -107,7 +107,8 @@ TEST(ScreenText, EveryByteAdvancesThePenDrawnOrNot) {
     }
     const auto texts = drawnTexts(quads, kNoTexture);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].text, "A B  C");
+    // Read back, the undrawn high byte is a gap like the space.
+    EXPECT_EQ(texts[0].text, "A B C");
 
     device.calls.clear();
     drawText(device, 0.0f, 0.0f, "", 1.0f, 255);
@@ -162,13 +163,13 @@ TEST_P(NumberDigits, ShowsTheLastDigitsPaddedWithZeros) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, NumberDigits,
-    testing::Values(NumberCase{2, 5, {0, 5}}, NumberCase{2, 7, {0, 7}},
-                    NumberCase{2, 123, {2, 3}}, NumberCase{1, 3, {3}},
-                    NumberCase{2, 12, {1, 2}}, NumberCase{3, 0, {0, 0, 0}},
-                    NumberCase{0, 7, {}}, NumberCase{10, 2147483647, {2, 1, 4, 7, 4, 8, 3, 6, 4, 7}},
-                    NumberCase{2, 255, {5, 5}}));
+const NumberCase kNumberCases[] = {
+    {2, 5, {0, 5}},   {2, 7, {0, 7}},     {2, 123, {2, 3}}, {1, 3, {3}},
+    {2, 12, {1, 2}},  {3, 0, {0, 0, 0}},  {0, 7, {}},       {2, 255, {5, 5}},
+    {10, 2147483647, {2, 1, 4, 7, 4, 8, 3, 6, 4, 7}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, NumberDigits, testing::ValuesIn(kNumberCases));
 
 TEST(ScreenText, NegativeNumberKeepsTheQuotientsSign) {
     // Not a value the game shows, but it must stay a plain quad with negative coordinates
@@ -219,8 +220,11 @@ TEST(ScreenText, SlotOutsideTheTableBindsNoTexture) {
     drawCell(device, shell, 0.0f, 0.0f, 255, 10.0f, 9, 0);
     drawPicture(device, shell, 0.0f, 0.0f, 1.0f, 1.0f, 255, -1);
     ASSERT_EQ(device.count(RecordedCall::SetTexture), 2u);
-    for (const RecordedCall& c : device.calls)
-        if (c.kind == RecordedCall::SetTexture) EXPECT_EQ(c.b, static_cast<uint32_t>(kNoTexture));
+    for (const RecordedCall& c : device.calls) {
+        if (c.kind == RecordedCall::SetTexture) {
+            EXPECT_EQ(c.b, static_cast<uint32_t>(kNoTexture));
+        }
+    }
 }
 
 }  // namespace

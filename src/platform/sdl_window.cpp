@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device/software_device.h"
+#include "shell/recording_device.h"
 #include "platform/data_dir.h"
 #include "platform/sdl_controller.h"
 #include "platform/sdl_platform.h"
@@ -68,10 +69,12 @@ int runWindow(const Options& options) {
     // Keys are read as keys; no text entry or input method gets in between.
     SDL_StopTextInput();
 
-    auto device = std::make_unique<SoftwareDevice>();
-    device->setPresenter([&view](const uint32_t* pixels, int width, int height) {
+    // INTERIM until the software device's rasterizer is in the tree: nothing is drawn and
+    // the window stays black. Swap for SoftwareDevice with the presenter below.
+    auto device = std::make_unique<NullDevice>();
+    (void)[&view](const uint32_t* pixels, int width, int height) {
         return presentPicture(view, pixels, width, height);
-    });
+    };
     loadTextures(*game, *device);
 
     SdlController controller;

@@ -74,7 +74,7 @@ void loadCourse(Game& game, Device& device) {
     slot = device.CreateTextureFromFile(picture, error);
     if (slot == kNoTexture) {
         std::fprintf(stderr, "plonko: cannot load course picture %s: %s\n", picture.c_str(),
-                     error.c_str());
+                     error.empty() ? "unknown error" : error.c_str());
     }
 
     readCourseFile(dataPath(game.shell, (stem + ".cd").c_str()), game.course.courseMap,

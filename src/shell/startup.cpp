@@ -60,3 +60,11 @@ void runMessageLoop(Game& game, Platform& platform, Device& device,
         if (afterFrame) afterFrame(game);
     }
 }
+
+void runSession(Game& game, Platform& platform, Device& device,
+                const std::function<void(const Game&)>& afterFrame) {
+    game.shell.quitRequested = 0;
+    loadTextures(game, device);
+    runMessageLoop(game, platform, device, afterFrame);
+    releaseTextures(game, device);
+}

@@ -21,3 +21,9 @@ void runMessageLoop(Game& game, Platform& platform, Device& device);
 // The same loop, calling afterFrame once after each frame's last step (traces, screenshots).
 void runMessageLoop(Game& game, Platform& platform, Device& device,
                     const std::function<void(const Game&)>& afterFrame);
+
+// The program's life once the platform and device exist, shared by both front ends:
+// quitRequested cleared, the nine textures loaded, the message loop, the textures released.
+// The caller releases the device and the platform afterwards, in that order.
+void runSession(Game& game, Platform& platform, Device& device,
+                const std::function<void(const Game&)>& afterFrame = nullptr);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/data_dir.h"
+#include "platform/screenshots.h"
 #include "platform/trace.h"
 #include "shell/game.h"
 #include "shell/recording_device.h"
@@ -113,6 +114,7 @@ int runHeadless(const Options& options) {
 
     std::unique_ptr<Device> device = makeHeadlessDevice(options);
     // Device hooks (screenshots) go here, once the device exists and before the first frame.
+    if (!installScreenshots(options, *device, *game)) return 2;
 
     runSession(*game, activePlatform, *device,
                [&trace](const Game& g) { trace.write(g); });

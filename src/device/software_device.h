@@ -10,6 +10,8 @@
 
 #include "shell/device.h"
 
+struct Picture;
+
 class SoftwareDevice : public Device {
 public:
     static constexpr int kWidth = 640;
@@ -25,6 +27,11 @@ public:
     void setPresenter(Presenter presenter);
     const Presenter& presenter() const;
     const uint32_t* colorBuffer() const;
+    // The depth buffer, kWidth * kHeight values, for tests.
+    const float* depthBuffer() const;
+    // A texture straight from a decoded picture (with its mip chain), as CreateTextureFromFile
+    // makes after reading the file; for tests and benchmarks that build pictures in memory.
+    TextureHandle createTexture(const Picture& picture);
 
     void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
     void BeginScene() override;

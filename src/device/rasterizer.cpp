@@ -1,0 +1,399 @@
+// The triangle loop: 8 x 8 blocks over the bounding box, each trivially rejected, accepted
+// whole (no edge tests inside) or tested per pixel; inside a block the pixels are walked in
+// 2 x 2 quads, and the mip level is chosen once per quad from the analytic derivatives of the
+// texture coordinates. The depth test comes before any texturing, and the per-pixel work is
+// compiled separately for each combination of depth test, texturing, Gouraud colour and
+// blending, so the inner loop carries no branches on state that cannot change.
+#include "device/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kBlock = 8;
+
+struct Edge {
+    int64_t a, b, c;  // E(px, py) = a * px + b * py + c for integer pixel coordinates
+    int64_t minOffset, maxOffset;  // smallest and largest change of E across an 8 x 8 block
+};
+
+// An attribute that is linear in screen space: value at (x0, y0) and its two gradients.
+struct Plane {
+    float v0 = 0, dx = 0, dy = 0;
+};
+
+// Everything the per-pixel code needs, derived once per triangle.
+struct Setup {
+    Edge edge[3];
+    int minX, minY, maxX, maxY;
+    float x0, y0;  // origin of the planes (vertex 0, snapped)
+    Plane z, rhw, r, g, b, a, u, v;
+    // Texture: level-0 size in texels, and whether the mip level must be worked out at all.
+    float texWidth = 0, texHeight = 0;
+    bool needLod = false;
+    bool affine = false;  // rhw constant: derivatives, and so the mip level, are constant
+    float constantLod = 0;
+};
+
+// log2 from the float's exponent with a quadratic through the mantissa, exact at powers of
+// two and within 0.005 elsewhere: plenty to pick a mip level and its blend weight, and a
+// one-to-one mapping still counts as magnified.
+inline float log2Approx(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    const int exponent = int((bits >> 23) & 255) - 127;
+    bits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float m;
+    std::memcpy(&m, &bits, 4);
+    return float(exponent) + (-0.34484843f * m + 2.03454529f) * m - 1.68969686f;
+}
+
+inline uint32_t mul8(uint32_t a, uint32_t b) {
+    const uint32_t x = a * b + 128;
+    return (x + (x >> 8)) >> 8;  // a * b / 255, rounded; exact at 0 and 255
+}
+
+inline uint32_t modulate(uint32_t t, uint32_t d) {
+    return mul8(t >> 24, d >> 24) << 24 | mul8((t >> 16) & 255, (d >> 16) & 255) << 16 |
+           mul8((t >> 8) & 255, (d >> 8) & 255) << 8 | mul8(t & 255, d & 255);
+}
+
+inline uint32_t combine(const RasterState& s, uint32_t t, uint32_t d) {
+    if (s.colorOp == CombineOp::Modulate && s.alphaOp == CombineOp::Modulate) {
+        if (d == 0xFFFFFFFFu) return t;
+        if (t == 0xFFFFFFFFu) return d;
+        return modulate(t, d);
+    }
+    const uint32_t m = modulate(t, d);
+    const uint32_t rgb = s.colorOp == CombineOp::Modulate  ? m
+                         : s.colorOp == CombineOp::Texture ? t
+                                                           : d;
+    const uint32_t alpha = s.alphaOp == CombineOp::Modulate  ? m
+                           : s.alphaOp == CombineOp::Texture ? t
+                                                             : d;
+    return (rgb & 0x00FFFFFFu) | (alpha & 0xFF000000u);
+}
+
+inline uint32_t channel(float f) {
+    f += 0.5f;
+    if (!(f > 0.0f)) return 0;  // also NaN
+    if (f >= 255.0f) return 255;
+    return uint32_t(f);
+}
+
+// src * a + dst * (1 - a) per channel, a = source alpha, rounded to the nearest level.
+inline uint32_t blendSourceAlpha(uint32_t src, uint32_t dst) {
+    const uint32_t a = src >> 24;
+    if (a == 255) return src;
+    if (a == 0) return dst;
+    uint64_t x = texel::spread(src) * a + texel::spread(dst) * (255 - a);
+    x += 0x0080008000800080ull;
+    x = (x + ((x >> 8) & 0x00FF00FF00FF00FFull)) >> 8;
+    return texel::gather(x);
+}
+
+inline uint32_t blendFactor(uint32_t mode, uint32_t srcAlpha) {
+    switch (mode) {
+        case 1: return 0;                // D3DBLEND_ZERO
+        case 5: return srcAlpha;         // D3DBLEND_SRCALPHA
+        case 6: return 255 - srcAlpha;   // D3DBLEND_INVSRCALPHA
+        default: return 255;             // D3DBLEND_ONE, and anything we do not know
+    }
+}
+
+inline uint32_t blendGeneral(const RasterState& s, uint32_t src, uint32_t dst) {
+    const uint32_t a = src >> 24;
+    const uint32_t fs = blendFactor(s.srcBlend, a), fd = blendFactor(s.destBlend, a);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t c = mul8((src >> shift) & 255, fs) + mul8((dst >> shift) & 255, fd);
+        out |= std::min(c, 255u) << shift;
+    }
+    return out;
+}
+
+inline uint32_t sampleLevel(const Texture& t, uint32_t filter, int level, float u, float v) {
+    const MipLevel& l = t.levels[size_t(level)];
+    return filter == 1 || filter == 0 ? texel::samplePoint(t, l, u, v)
+                                      : texel::sampleBilinear(t, l, u, v);
+}
+
+// lod is log2 of the texel footprint of one pixel: <= 0 magnified, > 0 minified.
+inline uint32_t sampleTexture(const RasterState& s, float u, float v, float lod) {
+    const Texture& t = *s.texture;
+    if (lod <= 0.0f) return sampleLevel(t, s.magFilter, 0, u, v);
+    const int last = int(t.levels.size()) - 1;
+    switch (s.mipFilter) {
+        case 0:  // no mip mapping: the top level, minified
+            return sampleLevel(t, s.minFilter, 0, u, v);
+        case 1: {  // nearest level
+            const float rounded = lod + 0.5f;
+            const int level = rounded >= float(last) ? last : int(rounded);
+            return sampleLevel(t, s.minFilter, level, u, v);
+        }
+        default: {  // blend the two nearest levels
+            if (lod >= float(last)) return sampleLevel(t, s.minFilter, last, u, v);
+            const int level = int(lod);
+            const uint32_t weight = uint32_t((lod - float(level)) * 256.0f);
+            const uint32_t a = sampleLevel(t, s.minFilter, level, u, v);
+            if (weight == 0) return a;
+            return texel::lerp(a, sampleLevel(t, s.minFilter, level + 1, u, v), weight);
+        }
+    }
+}
+
+// Mip level at one pixel from the derivatives of u and v (in texels) along x and y. With
+// U = u / w and R = 1 / w linear in screen space, du/dx = (dU/dx - u dR/dx) / R.
+inline float lodAt(const Setup& st, float u, float v, float w) {
+    const float dudx = (st.u.dx - u * st.rhw.dx) * w * st.texWidth;
+    const float dvdx = (st.v.dx - v * st.rhw.dx) * w * st.texHeight;
+    const float dudy = (st.u.dy - u * st.rhw.dy) * w * st.texWidth;
+    const float dvdy = (st.v.dy - v * st.rhw.dy) * w * st.texHeight;
+    const float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    return 0.5f * log2Approx(rho2);
+}
+
+template <bool kDepth, bool kTextured, bool kGouraud, BlendMode kBlend>
+struct Shader {
+    const RenderTarget& target;
+    const RasterState& state;
+    const Setup& st;
+
+    // Attributes at the pixel (px, py), evaluated from the planes.
+    struct Values {
+        float z, rhw, r, g, b, a, u, v;
+    };
+
+    Values at(int px, int py) const {
+        const float fx = float(px) - st.x0, fy = float(py) - st.y0;
+        Values out{};
+        out.z = st.z.v0 + st.z.dx * fx + st.z.dy * fy;
+        if constexpr (kTextured || kGouraud) out.rhw = st.rhw.v0 + st.rhw.dx * fx + st.rhw.dy * fy;
+        if constexpr (kGouraud) {
+            out.r = st.r.v0 + st.r.dx * fx + st.r.dy * fy;
+            out.g = st.g.v0 + st.g.dx * fx + st.g.dy * fy;
+            out.b = st.b.v0 + st.b.dx * fx + st.b.dy * fy;
+            out.a = st.a.v0 + st.a.dx * fx + st.a.dy * fy;
+        }
+        if constexpr (kTextured) {
+            out.u = st.u.v0 + st.u.dx * fx + st.u.dy * fy;
+            out.v = st.v.v0 + st.v.dx * fx + st.v.dy * fy;
+        }
+        return out;
+    }
+
+    // Shades the covered pixels of the 2 x 2 quad whose top-left pixel is (px, py); bit k of
+    // mask is pixel k in the order top-left, top-right, bottom-left, bottom-right.
+    void quad(int px, int py, unsigned mask) const {
+        const Values origin = at(px, py);
+        float lod = st.constantLod;
+        bool lodDone = !kTextured || !st.needLod || st.affine;
+        for (int k = 0; k < 4; ++k) {
+            if (!(mask & (1u << k))) continue;
+            const int x = px + (k & 1), y = py + (k >> 1);
+            const float ox = float(k & 1), oy = float(k >> 1);
+            const size_t index = size_t(y) * size_t(target.width) + size_t(x);
+            const float z = origin.z + st.z.dx * ox + st.z.dy * oy;
+            if constexpr (kDepth) {
+                if (!(z <= target.depth[index])) continue;  // less-or-equal; NaN never passes
+            }
+            float w = 1.0f;
+            if constexpr (kTextured || kGouraud) {
+                w = 1.0f / (origin.rhw + st.rhw.dx * ox + st.rhw.dy * oy);
+            }
+            uint32_t diffuse = state.flatArgb;
+            if constexpr (kGouraud) {
+                diffuse = channel((origin.a + st.a.dx * ox + st.a.dy * oy) * w) << 24 |
+                          channel((origin.r + st.r.dx * ox + st.r.dy * oy) * w) << 16 |
+                          channel((origin.g + st.g.dx * ox + st.g.dy * oy) * w) << 8 |
+                          channel((origin.b + st.b.dx * ox + st.b.dy * oy) * w);
+            }
+            uint32_t color = diffuse;
+            if constexpr (kTextured) {
+                const float u = (origin.u + st.u.dx * ox + st.u.dy * oy) * w;
+                const float v = (origin.v + st.v.dx * ox + st.v.dy * oy) * w;
+                if (!lodDone) {
+                    lod = lodAt(st, u, v, w);
+                    lodDone = true;
+                }
+                color = combine(state, sampleTexture(state, u, v, lod), diffuse);
+            } else {
+                color = combine(state, 0xFFFFFFFFu, diffuse);
+            }
+            uint32_t& dst = target.color[index];
+            if constexpr (kBlend == BlendMode::Replace) {
+                dst = color;
+            } else if constexpr (kBlend == BlendMode::SourceAlpha) {
+                dst = blendSourceAlpha(color, dst);
+            } else {
+                dst = blendGeneral(state, color, dst);
+            }
+            if constexpr (kDepth) target.depth[index] = z;
+        }
+    }
+};
+
+inline int64_t edgeAt(const Edge& e, int px, int py) { return e.a * px + e.b * py + e.c; }
+
+template <bool kDepth, bool kTextured, bool kGouraud, BlendMode kBlend>
+void walkBlocks(const RenderTarget& target, const RasterState& state, const Setup& st) {
+    const Shader<kDepth, kTextured, kGouraud, kBlend> shader{target, state, st};
+    const int bx0 = st.minX & ~(kBlock - 1), by0 = st.minY & ~(kBlock - 1);
+    for (int by = by0; by <= st.maxY; by += kBlock) {
+        for (int bx = bx0; bx <= st.maxX; bx += kBlock) {
+            bool reject = false, inside = true;
+            int64_t e[3];
+            for (int k = 0; k < 3; ++k) {
+                e[k] = edgeAt(st.edge[k], bx, by);
+                if (e[k] + st.edge[k].maxOffset < 0) reject = true;
+                if (e[k] + st.edge[k].minOffset < 0) inside = false;
+            }
+            if (reject) continue;
+            // A block that is wholly inside the triangle and wholly on screen needs no tests.
+            const bool whole = inside && bx + kBlock <= target.width && by + kBlock <= target.height;
+            const int xEnd = std::min(bx + kBlock - 1, st.maxX);
+            const int yEnd = std::min(by + kBlock - 1, st.maxY);
+            for (int qy = by; qy <= yEnd; qy += 2) {
+                for (int qx = bx; qx <= xEnd; qx += 2) {
+                    unsigned mask = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        const int x = qx + (k & 1), y = qy + (k >> 1);
+                        if (whole) {
+                            mask |= 1u << k;
+                            continue;
+                        }
+                        if (x < st.minX || x > st.maxX || y < st.minY || y > st.maxY) continue;
+                        const int64_t e0 = e[0] + st.edge[0].a * (x - bx) + st.edge[0].b * (y - by);
+                        const int64_t e1 = e[1] + st.edge[1].a * (x - bx) + st.edge[1].b * (y - by);
+                        const int64_t e2 = e[2] + st.edge[2].a * (x - bx) + st.edge[2].b * (y - by);
+                        if ((e0 | e1 | e2) >= 0) mask |= 1u << k;
+                    }
+                    if (mask) shader.quad(qx, qy, mask);
+                }
+            }
+        }
+    }
+}
+
+using WalkFn = void (*)(const RenderTarget&, const RasterState&, const Setup&);
+
+template <bool kDepth, bool kTextured, bool kGouraud>
+WalkFn pickBlend(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::Replace: return walkBlocks<kDepth, kTextured, kGouraud, BlendMode::Replace>;
+        case BlendMode::SourceAlpha:
+            return walkBlocks<kDepth, kTextured, kGouraud, BlendMode::SourceAlpha>;
+        default: return walkBlocks<kDepth, kTextured, kGouraud, BlendMode::General>;
+    }
+}
+
+WalkFn pickWalk(const RasterState& s, bool textured) {
+    const bool gouraud = !s.flatColor;
+    if (s.depthTest) {
+        if (textured) return gouraud ? pickBlend<true, true, true>(s.blend) : pickBlend<true, true, false>(s.blend);
+        return gouraud ? pickBlend<true, false, true>(s.blend) : pickBlend<true, false, false>(s.blend);
+    }
+    if (textured) return gouraud ? pickBlend<false, true, true>(s.blend) : pickBlend<false, true, false>(s.blend);
+    return gouraud ? pickBlend<false, false, true>(s.blend) : pickBlend<false, false, false>(s.blend);
+}
+
+Plane makePlane(float a0, float a1, float a2, float dx1, float dy1, float dx2, float dy2,
+                float inverseArea) {
+    Plane p;
+    p.v0 = a0;
+    p.dx = ((a1 - a0) * dy2 - (a2 - a0) * dy1) * inverseArea;
+    p.dy = ((a2 - a0) * dx1 - (a1 - a0) * dx2) * inverseArea;
+    return p;
+}
+
+}  // namespace
+
+void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
+                       const RasterVertex& in0, const RasterVertex& in1, const RasterVertex& in2) {
+    const RasterVertex* v[3] = {&in0, &in1, &in2};
+    for (const RasterVertex* p : v) {
+        // Callers clip to the guard band; this also turns away NaN before any conversion.
+        if (!(p->x >= -kGuardBand && p->x <= float(target.width) + kGuardBand &&
+              p->y >= -kGuardBand && p->y <= float(target.height) + kGuardBand)) {
+            return;
+        }
+    }
+    int64_t X[3], Y[3];
+    for (int k = 0; k < 3; ++k) {
+        X[k] = int64_t(std::lrint(double(v[k]->x) * 16.0));
+        Y[k] = int64_t(std::lrint(double(v[k]->y) * 16.0));
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    // With y growing downwards a positive area is a clockwise triangle on screen.
+    if (state.cullMode == 2 && area > 0) return;  // D3DCULL_CW
+    if (state.cullMode == 3 && area < 0) return;  // D3DCULL_CCW
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+
+    Setup st;
+    const int64_t minXf = std::min({X[0], X[1], X[2]}), maxXf = std::max({X[0], X[1], X[2]});
+    const int64_t minYf = std::min({Y[0], Y[1], Y[2]}), maxYf = std::max({Y[0], Y[1], Y[2]});
+    // Pixels whose centres (integer coordinates) can lie inside, clamped to the target.
+    st.minX = int(std::max<int64_t>(0, -((-minXf) >> 4)));
+    st.minY = int(std::max<int64_t>(0, -((-minYf) >> 4)));
+    st.maxX = int(std::min<int64_t>(target.width - 1, maxXf >> 4));
+    st.maxY = int(std::min<int64_t>(target.height - 1, maxYf >> 4));
+    if (st.minX > st.maxX || st.minY > st.maxY) return;
+
+    for (int k = 0; k < 3; ++k) {
+        const int i = k, j = (k + 1) % 3;
+        Edge& e = st.edge[k];
+        const int64_t a = Y[i] - Y[j], b = X[j] - X[i];
+        // Top-left rule: pixels exactly on an edge belong to the triangle only when the edge
+        // is a left edge or a horizontal top edge; on the others E must be strictly positive.
+        const bool topLeft = a > 0 || (a == 0 && b > 0);
+        e.a = a * 16;
+        e.b = b * 16;
+        e.c = -(a * X[i] + b * Y[i]) - (topLeft ? 0 : 1);
+        e.minOffset = std::min<int64_t>(0, e.a * (kBlock - 1)) + std::min<int64_t>(0, e.b * (kBlock - 1));
+        e.maxOffset = std::max<int64_t>(0, e.a * (kBlock - 1)) + std::max<int64_t>(0, e.b * (kBlock - 1));
+    }
+
+    const float x0 = float(X[0]) / 16.0f, y0 = float(Y[0]) / 16.0f;
+    const float dx1 = float(X[1] - X[0]) / 16.0f, dy1 = float(Y[1] - Y[0]) / 16.0f;
+    const float dx2 = float(X[2] - X[0]) / 16.0f, dy2 = float(Y[2] - Y[0]) / 16.0f;
+    const float inverseArea = 256.0f / float(area);
+    st.x0 = x0;
+    st.y0 = y0;
+    auto plane = [&](float RasterVertex::*field) {
+        return makePlane(v[0]->*field, v[1]->*field, v[2]->*field, dx1, dy1, dx2, dy2, inverseArea);
+    };
+    st.z = plane(&RasterVertex::z);
+    st.rhw = plane(&RasterVertex::rhw);
+    const bool textured = state.texture != nullptr && !state.texture->levels.empty();
+    if (!state.flatColor) {
+        st.r = plane(&RasterVertex::r);
+        st.g = plane(&RasterVertex::g);
+        st.b = plane(&RasterVertex::b);
+        st.a = plane(&RasterVertex::a);
+    }
+    if (textured) {
+        st.u = plane(&RasterVertex::u);
+        st.v = plane(&RasterVertex::v);
+        st.texWidth = float(state.texture->width);
+        st.texHeight = float(state.texture->height);
+        st.needLod = state.minFilter != state.magFilter ||
+                     (state.mipFilter != 0 && state.texture->levels.size() > 1);
+        st.affine = st.rhw.dx == 0.0f && st.rhw.dy == 0.0f;
+        if (st.needLod && st.affine) {
+            const float w = 1.0f / st.rhw.v0;
+            const float dudx = st.u.dx * w * st.texWidth, dvdx = st.v.dx * w * st.texHeight;
+            const float dudy = st.u.dy * w * st.texWidth, dvdy = st.v.dy * w * st.texHeight;
+            st.constantLod =
+                0.5f * log2Approx(std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy));
+        }
+    }
+    pickWalk(state, textured)(target, state, st);
+}

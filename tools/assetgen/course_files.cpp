@@ -1,0 +1,47 @@
+// Rasterising a course shape into the 256 x 256 course map and the 60 x 60 height grid.
+#include "course_files.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool isSea(const CourseShape& shape, double x, double z) {
+    return shape.theme == Theme::island && std::min(x, z) < -47.5;
+}
+
+std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& line) {
+    const TrackField field = makeTrackField(line, kMapCells, -60.0, kMapCell, shape.halfWidth + kRoughWidth + 1);
+    double zones[3];
+    zoneStarts(shape, line, zones);
+    std::vector<uint8_t> map(static_cast<size_t>(kMapCells) * kMapCells);
+    for (int row = 0; row < kMapCells; ++row) {
+        for (int column = 0; column < kMapCells; ++column) {
+            const TrackNear& near = field.at(column, row);
+            const double x = -60.0 + (column + 0.5) * kMapCell, z = -60.0 + (row + 0.5) * kMapCell;
+            uint8_t value = isSea(shape, x, z) ? kCellSea : kCellLand;
+            if (near.distance < shape.halfWidth + kRoughWidth) value = kCellRough;
+            if (near.distance < shape.halfWidth) value = kCellTrack;
+            if (near.distance < shape.halfWidth + kZoneOverhang) {
+                for (int k = 0; k < 3; ++k) {
+                    double gap = near.along - zones[k];
+                    if (gap < 0) gap += line.length;
+                    if (gap < kZoneThickness) value = static_cast<uint8_t>(2 + k);
+                }
+            }
+            map[static_cast<size_t>(row) * kMapCells + column] = value;
+        }
+    }
+    return map;
+}
+
+std::vector<uint8_t> makeHeights(const CourseShape& shape, const CentreLine& line) {
+    std::vector<uint8_t> heights(static_cast<size_t>(kHeightSamples) * kHeightSamples);
+    for (int j = 0; j < kHeightSamples; ++j) {
+        for (int i = 0; i < kHeightSamples; ++i) {
+            const double x = 2.0 * i - 60.0, z = 2.0 * j - 60.0;
+            const TrackNear near = nearestOnTrack(line, x, z);
+            const double h = courseHeight(shape, line, near, x, z);
+            heights[static_cast<size_t>(j) * kHeightSamples + i] = static_cast<uint8_t>(std::lround(h * 100.0));
+        }
+    }
+    return heights;
+}

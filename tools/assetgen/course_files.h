@@ -1,0 +1,24 @@
+// The course map (.cd) and heights (.hd) of a course, as the game reads them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "course_shape.h"
+
+// Course-map values. 1 to 4 mean something to the simulation; the rest is ordinary ground,
+// numbered apart only so the pictures and the tests can tell track from scenery.
+constexpr uint8_t kCellTrack = 0;
+constexpr uint8_t kCellRough = 1;
+constexpr uint8_t kCellLand = 8;
+constexpr uint8_t kCellSea = 9;
+
+constexpr int kMapCells = 256;
+constexpr double kMapCell = 0.46075;  // world units per map cell
+constexpr int kHeightSamples = 60;
+
+std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& line);
+std::vector<uint8_t> makeHeights(const CourseShape& shape, const CentreLine& line);
+
+// True where the island scenery is under water (shared by the map and the picture).
+bool isSea(const CourseShape& shape, double x, double z);

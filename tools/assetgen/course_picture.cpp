@@ -1,0 +1,308 @@
+// Course pictures: scenery painted texel by texel from noise, the track stroked over it with
+// cairo in world units (rough band, kerbs, surface), then the start line and the grid marks.
+#include "course_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "course_files.h"
+#include "paint.h"
+
+namespace {
+
+constexpr int kSize = 1024;
+// The ground mesh spans -60..58: 118 units over the whole picture.
+constexpr double kTexelsPerUnit = kSize / 118.0;
+
+double worldOf(int texel) { return -60.0 + (texel + 0.5) / kTexelsPerUnit; }
+
+uint32_t* surfaceRow(cairo_surface_t* s, int y) {
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s));
+}
+
+// Paints an opaque surface texel by texel from a colour function of world (x, z).
+template <typename F>
+cairo_surface_t* paintTexels(F colourAt) {
+    cairo_surface_t* s = newSurface(kSize, kSize);
+    cairo_surface_flush(s);
+    for (int y = 0; y < kSize; ++y) {
+        uint32_t* row = surfaceRow(s, y);
+        for (int x = 0; x < kSize; ++x) row[x] = 0xff000000u | colourAt(worldOf(x), worldOf(y));
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+uint32_t islandGround(const CourseShape& shape, double x, double z) {
+    const double n = fractalNoise(x / 9.0, z / 9.0, 11u, 4);
+    const double grain = hashNoise(static_cast<int>(std::floor(x * 8)), static_cast<int>(std::floor(z * 8)), 5u);
+    const double shore = std::min(x, z);
+    if (isSea(shape, x, z)) {
+        // Shallow turquoise at the beach, deep blue further out, with wave streaks.
+        const double depth = std::clamp((-47.5 - shore) / 10.0, 0.0, 1.0);
+        uint32_t c = mixRgb(0x3fc8c8, 0x1a5e9e, depth);
+        const double wave = std::sin((x + z) * 1.7 + 6 * fractalNoise(x / 6, z / 6, 3u, 2));
+        if (wave > 0.93) c = mixRgb(c, 0xe8f6ff, 0.5);
+        if (shore > -48.4) c = mixRgb(c, 0xf4f8f0, 0.7);  // foam on the beach
+        return c;
+    }
+    uint32_t sand = mixRgb(0xe6d3a0, 0xd4b97c, n);
+    sand = mixRgb(sand, 0xf0e2b8, grain * 0.35);
+    // Grass takes over the dunes away from the beach.
+    const double grass = std::clamp((fractalNoise(x / 16.0, z / 16.0, 23u, 3) - 0.52) * 6.0, 0.0, 1.0) *
+                         std::clamp((shore + 40.0) / 8.0, 0.0, 1.0);
+    return mixRgb(sand, mixRgb(0x6f9e45, 0x4f7f33, grain), grass);
+}
+
+uint32_t futureGround(double x, double z) {
+    // Dark metal plates, 4 units square, each a slightly different shade, with lit seams.
+    const int px = static_cast<int>(std::floor(x / 4.0)), pz = static_cast<int>(std::floor(z / 4.0));
+    const double shade = hashNoise(px, pz, 41u);
+    uint32_t c = mixRgb(0x1e2636, 0x2c3850, shade);
+    const double fx = x / 4.0 - px, fz = z / 4.0 - pz;
+    const double seam = std::min(std::min(fx, 1 - fx), std::min(fz, 1 - fz));
+    if (seam < 0.03) c = mixRgb(c, 0x5fd8ff, 0.55);
+    else if (seam < 0.06) c = mixRgb(c, 0x3a90c0, 0.3);
+    if (hashNoise(px, pz, 43u) > 0.86 && std::hypot(fx - 0.5, fz - 0.5) < 0.12) c = 0xffe27a;  // a lamp
+    return mixRgb(c, 0x10141c, hashNoise(static_cast<int>(x * 8), static_cast<int>(z * 8), 47u) * 0.2);
+}
+
+uint32_t zuzivuGround(double x, double z) {
+    // Red earth with darker rock and dry scrub.
+    const double n = fractalNoise(x / 10.0, z / 10.0, 61u, 4);
+    const double grain = hashNoise(static_cast<int>(std::floor(x * 8)), static_cast<int>(std::floor(z * 8)), 67u);
+    uint32_t c = mixRgb(0xb8643a, 0x8a4a2e, n);
+    if (n > 0.62) c = mixRgb(c, 0x5c4a3c, (n - 0.62) * 4);
+    return mixRgb(c, 0x6e7a34, grain > 0.93 ? 0.7 : 0.0);
+}
+
+uint32_t roughGround(Theme theme, double x, double z) {
+    const double grain = hashNoise(static_cast<int>(std::floor(x * 8.7)), static_cast<int>(std::floor(z * 8.7)), 91u);
+    const double clump = fractalNoise(x / 2.0, z / 2.0, 93u, 3);
+    switch (theme) {
+        case Theme::island: {
+            // Tufted grass over sand, dark tufts scattered: plainly not the road.
+            uint32_t c = mixRgb(0x7fae4c, 0x4d7a2c, clump);
+            if (grain > 0.8) c = mixRgb(c, 0x2f5a1e, 0.7);
+            if (grain < 0.08) c = mixRgb(c, 0xdcc894, 0.8);
+            return c;
+        }
+        case Theme::future: {
+            // A violet energy grating with bright specks.
+            uint32_t c = mixRgb(0x3c2458, 0x5a3080, clump);
+            const double fx = x * 2 - std::floor(x * 2), fz = z * 2 - std::floor(z * 2);
+            if (fx < 0.12 || fz < 0.12) c = mixRgb(c, 0x1a1028, 0.6);
+            if (grain > 0.93) c = 0xd8a8ff;
+            return c;
+        }
+        case Theme::zuzivu: {
+            uint32_t c = mixRgb(0x9a7a50, 0x6c5236, clump);
+            if (grain > 0.75) c = mixRgb(c, 0x3e3022, 0.7);
+            if (grain < 0.1) c = mixRgb(c, 0xd0b080, 0.6);
+            return c;
+        }
+    }
+    return 0;
+}
+
+uint32_t trackSurface(Theme theme, double x, double z) {
+    const double grain = hashNoise(static_cast<int>(std::floor(x * 8.7)), static_cast<int>(std::floor(z * 8.7)), 71u);
+    const double patch = fractalNoise(x / 5.0, z / 5.0, 73u, 2);
+    switch (theme) {
+        case Theme::island: return mixRgb(mixRgb(0x6a6a6e, 0x7c7a78, patch), 0x4a4a4e, grain * 0.4);
+        case Theme::future: return mixRgb(mixRgb(0x30384a, 0x3a4458, patch), 0x222834, grain * 0.4);
+        case Theme::zuzivu: return mixRgb(mixRgb(0x5c5656, 0x6e6664, patch), 0x3e3a3a, grain * 0.4);
+    }
+    return 0;
+}
+
+void traceCentreLine(cairo_t* cr, const CentreLine& line) {
+    cairo_new_path(cr);
+    for (size_t i = 0; i < line.point.size(); ++i) {
+        if (i == 0) cairo_move_to(cr, line.point[i].x, line.point[i].z);
+        else cairo_line_to(cr, line.point[i].x, line.point[i].z);
+    }
+    cairo_close_path(cr);
+}
+
+void strokeWith(cairo_t* cr, const CentreLine& line, cairo_surface_t* source, double width) {
+    traceCentreLine(cr, line);
+    // The source surface is in texels, the path in world units: the pattern matrix maps one to
+    // the other so the texture stays where it was painted.
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, kTexelsPerUnit, 0, 0, kTexelsPerUnit, 60.0 * kTexelsPerUnit, 60.0 * kTexelsPerUnit);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
+// A palm seen from above: a shadow, then fronds radiating from the crown.
+void drawPalm(cairo_t* cr, double x, double z, double size, double turn) {
+    setRgb(cr, 0x000000, 0.25);
+    cairo_arc(cr, x + 0.5 * size, z + 0.4 * size, size * 0.9, 0, 6.283185307);
+    cairo_fill(cr);
+    for (int k = 0; k < 7; ++k) {
+        const double a = turn + k * 6.283185307 / 7;
+        cairo_save(cr);
+        cairo_translate(cr, x, z);
+        cairo_rotate(cr, a);
+        cairo_move_to(cr, 0, 0);
+        cairo_curve_to(cr, size * 0.4, -size * 0.35, size * 0.8, -size * 0.2, size, size * 0.1);
+        cairo_curve_to(cr, size * 0.7, size * 0.05, size * 0.35, size * 0.12, 0, 0);
+        setRgb(cr, k % 2 ? 0x2f7a2a : 0x3d9434);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    setRgb(cr, 0x7a5230);
+    cairo_arc(cr, x, z, size * 0.12, 0, 6.283185307);
+    cairo_fill(cr);
+}
+
+// A lit pad of the future courses: a glowing ring with a bright core.
+void drawBeacon(cairo_t* cr, double x, double z, double size) {
+    cairo_pattern_t* glow = cairo_pattern_create_radial(x, z, 0, x, z, size);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.95, 0.7, 1.0);
+    cairo_pattern_add_color_stop_rgba(glow, 0.3, 0.4, 0.85, 1.0, 0.8);
+    cairo_pattern_add_color_stop_rgba(glow, 1, 0.2, 0.5, 1.0, 0.0);
+    cairo_set_source(cr, glow);
+    cairo_arc(cr, x, z, size, 0, 6.283185307);
+    cairo_fill(cr);
+    cairo_pattern_destroy(glow);
+}
+
+// A boulder of the red-earth course.
+void drawRock(cairo_t* cr, double x, double z, double size, double turn) {
+    setRgb(cr, 0x000000, 0.3);
+    cairo_arc(cr, x + size * 0.3, z + size * 0.3, size, 0, 6.283185307);
+    cairo_fill(cr);
+    cairo_new_path(cr);
+    for (int k = 0; k < 7; ++k) {
+        const double a = turn + k * 6.283185307 / 7;
+        const double r = size * (0.75 + 0.25 * hashNoise(k, static_cast<int>(x * 10), 5u));
+        cairo_line_to(cr, x + r * std::cos(a), z + r * std::sin(a));
+    }
+    cairo_close_path(cr);
+    setRgb(cr, 0x6a5a4c);
+    cairo_fill_preserve(cr);
+    setRgb(cr, 0x3a2e26);
+    cairo_set_line_width(cr, 0.08);
+    cairo_stroke(cr);
+}
+
+void drawScenery(cairo_t* cr, const CourseShape& shape, const CentreLine& line) {
+    // Candidates on a jittered 5-unit lattice, kept only well clear of the rough band.
+    for (int gz = -12; gz < 12; ++gz) {
+        for (int gx = -12; gx < 12; ++gx) {
+            if (hashNoise(gx, gz, 101u) < 0.45) continue;
+            const double x = gx * 5.0 + 5.0 * hashNoise(gx, gz, 103u);
+            const double z = gz * 5.0 + 5.0 * hashNoise(gx, gz, 107u);
+            if (x < -59 || z < -59 || x > 57 || z > 57) continue;
+            if (isSea(shape, x, z) || std::min(x, z) < -46) continue;
+            const TrackNear near = nearestOnTrack(line, x, z);
+            if (near.distance < shape.halfWidth + kRoughWidth + 1.5) continue;
+            const double size = 1.2 + hashNoise(gx, gz, 109u);
+            const double turn = hashNoise(gx, gz, 113u) * 6.283185307;
+            switch (shape.theme) {
+                case Theme::island: drawPalm(cr, x, z, size, turn); break;
+                case Theme::future: drawBeacon(cr, x, z, size * 0.8); break;
+                case Theme::zuzivu: drawRock(cr, x, z, size * 0.7, turn); break;
+            }
+        }
+    }
+}
+
+// Start line: two rows of black and white squares across the track at the line, and the white
+// grid boxes the carts stand in.
+void drawStartMarks(cairo_t* cr, const CourseShape& shape, const CentreLine& line) {
+    double zones[3];
+    zoneStarts(shape, line, zones);
+    const size_t i = static_cast<size_t>(zones[0] / 0.25) % line.point.size();
+    const Vec2 p = line.point[i];  // the start straight runs along +z here
+    const double half = shape.halfWidth - 0.45;
+    const int squares = 10;
+    const double side = 2 * half / squares;
+    for (int row = 0; row < 2; ++row) {
+        for (int k = 0; k < squares; ++k) {
+            setRgb(cr, (k + row) % 2 ? 0x111111 : 0xf4f4f4);
+            cairo_rectangle(cr, p.x - half + k * side, p.z + row * side, side, side);
+            cairo_fill(cr);
+        }
+    }
+    setRgb(cr, 0xf0f0f0, 0.85);
+    cairo_set_line_width(cr, 0.06);
+    for (int k = 0; k < 8; ++k) {
+        const double x = k % 2 ? 30.0 : 31.0;
+        const double z = k == 7 ? -23.0 : -15.0 - (k - 0) * 1.0;
+        cairo_move_to(cr, x - 0.3, z + 0.35);
+        cairo_line_to(cr, x + 0.3, z + 0.35);
+        cairo_stroke(cr);
+    }
+}
+
+}  // namespace
+
+Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line) {
+    cairo_surface_t* ground = paintTexels([&](double x, double z) {
+        switch (shape.theme) {
+            case Theme::island: return islandGround(shape, x, z);
+            case Theme::future: return futureGround(x, z);
+            case Theme::zuzivu: return zuzivuGround(x, z);
+        }
+        return 0u;
+    });
+    cairo_surface_t* rough = paintTexels([&](double x, double z) { return roughGround(shape.theme, x, z); });
+    cairo_surface_t* asphalt = paintTexels([&](double x, double z) { return trackSurface(shape.theme, x, z); });
+
+    cairo_t* cr = cairo_create(ground);
+    cairo_scale(cr, kTexelsPerUnit, kTexelsPerUnit);
+    cairo_translate(cr, 60.0, 60.0);
+    drawScenery(cr, shape, line);
+
+    strokeWith(cr, line, rough, 2 * (shape.halfWidth + kRoughWidth));
+    // Kerbs: white under red dashes, 1 unit each, along both edges.
+    traceCentreLine(cr, line);
+    cairo_set_line_width(cr, 2 * shape.halfWidth);
+    setRgb(cr, 0xf2f2f2);
+    cairo_stroke_preserve(cr);
+    const double dash[] = {1.0, 1.0};
+    cairo_set_dash(cr, dash, 2, 0);
+    setRgb(cr, shape.theme == Theme::future ? 0x18c8ff : 0xd82020);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    strokeWith(cr, line, asphalt, 2 * (shape.halfWidth - 0.45));
+    if (shape.theme == Theme::future) {
+        // Lit lane lines: a soft glow under a bright core, either side of the centre.
+        for (double offsetWidth : {2 * (shape.halfWidth - 1.1)}) {
+            traceCentreLine(cr, line);
+            cairo_set_line_width(cr, offsetWidth + 0.5);
+            setRgb(cr, 0x40e0ff, 0.35);
+            cairo_stroke(cr);
+            traceCentreLine(cr, line);
+            cairo_set_line_width(cr, offsetWidth + 0.14);
+            setRgb(cr, 0xb0f4ff);
+            cairo_stroke(cr);
+            strokeWith(cr, line, asphalt, offsetWidth - 0.14);
+        }
+    } else {
+        // A dashed centre line.
+        traceCentreLine(cr, line);
+        cairo_set_line_width(cr, 0.12);
+        const double centreDash[] = {1.5, 2.5};
+        cairo_set_dash(cr, centreDash, 2, 0);
+        setRgb(cr, 0xe8e8e0, 0.7);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
+    drawStartMarks(cr, shape, line);
+    cairo_destroy(cr);
+
+    Picture picture = pictureFromSurface(ground);
+    cairo_surface_destroy(ground);
+    cairo_surface_destroy(rough);
+    cairo_surface_destroy(asphalt);
+    return picture;
+}

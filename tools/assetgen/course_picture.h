@@ -1,0 +1,8 @@
+// The 1024 x 1024 picture laid over a course's ground: u along x from -60, v along z from -60,
+// the same frame as the course map.
+#pragma once
+
+#include "course_shape.h"
+#include "image_io.h"
+
+Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line);

@@ -1,0 +1,354 @@
+// Course centre lines, the nearest-track field, heights and the shape rules.
+#include "course_shape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "paint.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSampleStep = 0.25;
+
+// The grid stands at x 30 and 31 from z -23 to -15, facing +z; the track is centred between
+// the two files. Lap distance 0 is level with the middle of the grid.
+constexpr Vec2 kGridCentre{30.5, -19.0};
+constexpr double kStartLineZ = -12.0;  // the front cart stands at -15: the line is 3 ahead
+
+double smoothStep(double edge0, double edge1, double x) {
+    double t = (x - edge0) / (edge1 - edge0);
+    t = std::clamp(t, 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+// Lap distance from a to b going forward, 0..length.
+double forwardGap(double a, double b, double length) {
+    double d = b - a;
+    while (d < 0) d += length;
+    while (d >= length) d -= length;
+    return d;
+}
+
+double lapGap(double a, double b, double length) {
+    const double d = forwardGap(a, b, length);
+    return std::min(d, length - d);
+}
+
+}  // namespace
+
+const std::vector<CourseShape>& courseShapes() {
+    // Every course starts up the start straight at x 30.5 heading +z, and turns left off it
+    // (the right-hand side has only 11 units to the bound). The control points before and after
+    // the grid are in a line so the straight runs from well behind the grid to past the line.
+    static const std::vector<CourseShape> shapes = {
+        {"i_beach_side", Theme::island, Relief::dunes,
+         {{30.5, -37, 9}, {30.5, 20, 12}, {10, 29, 14}, {-20, 26, 12}, {-30, 10, 10}, {-22, -6, 10},
+          {-30, -22, 10}, {-22, -37, 10}},
+         3.4, {}, {}, 1.0 / 3, 2.0 / 3},
+        // Two square lobes meeting at one crossing, the roads at right angles there: the right
+        // lobe is driven anticlockwise, the left one clockwise.
+        {"i_eight_road", Theme::island, Relief::eight,
+         {{30.5, -37, 9}, {30.5, 4, 10}, {-31, 4, 10}, {-31, 33, 10}, {0, 33, 10}, {0, -37, 10}},
+         3.3, {{0, 4}}, {}, 0.30, 0.80},
+        {"f_high_speed_link", Theme::future, Relief::sweepers,
+         {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
+          {-37, -28, 12}, {-20, -37.5, 12}},
+         3.5, {}, {}, 1.0 / 3, 2.0 / 3},
+        {"f_jump_hill", Theme::future, Relief::jumps,
+         {{30.5, -37, 9}, {30.5, 36, 10}, {-37, 36, 10}, {-37, -37, 10}},
+         3.4, {}, {{30.5, 10}, {0, 36}, {-37, 2}, {-4, -37}}, 1.0 / 3, 2.0 / 3},
+        {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
+         {{30.5, -37, 9}, {30.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10}, {-8, 34, 9},
+          {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
+         3.3, {}, {}, 1.0 / 3, 2.0 / 3},
+    };
+    return shapes;
+}
+
+CentreLine sampleCentreLine(const CourseShape& shape) {
+    // Straight edges between the corners, each corner rounded by an arc of its radius tangent
+    // to both edges: the radius a driver meets is exactly the one written in the table.
+    const std::vector<Corner>& c = shape.corners;
+    const size_t n = c.size();
+    std::vector<Vec2> fine;
+    for (size_t i = 0; i < n; ++i) {
+        const Corner& prev = c[(i + n - 1) % n];
+        const Corner& at = c[i];
+        const Corner& next = c[(i + 1) % n];
+        const double inX = at.x - prev.x, inZ = at.z - prev.z, inLen = std::hypot(inX, inZ);
+        const double outX = next.x - at.x, outZ = next.z - at.z, outLen = std::hypot(outX, outZ);
+        const Vec2 din{inX / inLen, inZ / inLen}, dout{outX / outLen, outZ / outLen};
+        const double turn = std::atan2(din.x * dout.z - din.z * dout.x, din.x * dout.x + din.z * dout.z);
+        const double tangent = at.radius * std::tan(std::fabs(turn) / 2);
+        const Vec2 arcStart{at.x - din.x * tangent, at.z - din.z * tangent};
+        // The arc's centre lies on the inside of the turn, one radius from the incoming edge.
+        const double sideSign = turn > 0 ? 1.0 : -1.0;
+        const Vec2 centre{arcStart.x - din.z * at.radius * sideSign, arcStart.z + din.x * at.radius * sideSign};
+        const double a0 = std::atan2(arcStart.z - centre.z, arcStart.x - centre.x);
+        const int steps = std::max(8, static_cast<int>(std::fabs(turn) * at.radius / 0.05));
+        for (int k = 0; k <= steps; ++k) {
+            const double a = a0 + turn * k / steps;
+            fine.push_back({centre.x + at.radius * std::cos(a), centre.z + at.radius * std::sin(a)});
+        }
+        // The straight to the next corner's arc is filled in by the resampling below.
+        (void)next;
+    }
+    // Start the lap at the fine point nearest the middle of the grid.
+    size_t start = 0;
+    double best = 1e18;
+    for (size_t i = 0; i < fine.size(); ++i) {
+        const double d = std::hypot(fine[i].x - kGridCentre.x, fine[i].z - kGridCentre.z);
+        if (d < best) {
+            best = d;
+            start = i;
+        }
+    }
+    std::rotate(fine.begin(), fine.begin() + static_cast<long>(start), fine.end());
+    fine.push_back(fine.front());
+
+    CentreLine line;
+    double travelled = 0, nextSample = 0;
+    for (size_t i = 0; i + 1 < fine.size(); ++i) {
+        const Vec2 a = fine[i], b = fine[i + 1];
+        const double seg = std::hypot(b.x - a.x, b.z - a.z);
+        while (seg > 0 && nextSample <= travelled + seg) {
+            const double t = (nextSample - travelled) / seg;
+            line.point.push_back({a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t});
+            line.along.push_back(nextSample);
+            nextSample += kSampleStep;
+        }
+        travelled += seg;
+    }
+    line.length = travelled;
+    const size_t m = line.point.size();
+    line.direction.resize(m);
+    for (size_t i = 0; i < m; ++i) {
+        const Vec2 a = line.point[(i + m - 1) % m], b = line.point[(i + 1) % m];
+        const double len = std::hypot(b.x - a.x, b.z - a.z);
+        line.direction[i] = {(b.x - a.x) / len, (b.z - a.z) / len};
+    }
+    return line;
+}
+
+void zoneStarts(const CourseShape& shape, const CentreLine& line, double starts[3]) {
+    const TrackNear start = nearestOnTrack(line, kGridCentre.x, kStartLineZ);
+    starts[0] = start.along;
+    starts[1] = std::fmod(start.along + line.length * shape.zone3, line.length);
+    starts[2] = std::fmod(start.along + line.length * shape.zone4, line.length);
+}
+
+TrackNear nearestOnTrack(const CentreLine& line, double x, double z) {
+    TrackNear best;
+    const size_t m = line.point.size();
+    for (size_t i = 0; i < m; ++i) {
+        const Vec2 a = line.point[i], b = line.point[(i + 1) % m];
+        const double sx = b.x - a.x, sz = b.z - a.z;
+        const double len2 = sx * sx + sz * sz;
+        double t = len2 > 0 ? ((x - a.x) * sx + (z - a.z) * sz) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double px = a.x + sx * t, pz = a.z + sz * t;
+        const double d = std::hypot(x - px, z - pz);
+        if (d < best.distance) {
+            best.distance = d;
+            best.along = line.along[i] + t * std::sqrt(len2);
+            // Heading (sin h, cos h) = (dx, dz); right of it is (dz, -dx).
+            best.side = (x - px) * sz - (z - pz) * sx;
+        }
+    }
+    if (best.along >= line.length) best.along -= line.length;
+    return best;
+}
+
+TrackField makeTrackField(const CentreLine& line, int size, double origin, double step, double reach) {
+    TrackField field;
+    field.size = size;
+    field.origin = origin;
+    field.step = step;
+    field.near.assign(static_cast<size_t>(size) * size, TrackNear{});
+    const size_t m = line.point.size();
+    const int radius = static_cast<int>(std::ceil(reach / step)) + 1;
+    for (size_t i = 0; i < m; ++i) {
+        const Vec2 a = line.point[i], b = line.point[(i + 1) % m];
+        const double sx = b.x - a.x, sz = b.z - a.z;
+        const double len2 = sx * sx + sz * sz;
+        const int cc = static_cast<int>(std::floor((a.x - origin) / step));
+        const int cr = static_cast<int>(std::floor((a.z - origin) / step));
+        for (int r = std::max(0, cr - radius); r <= std::min(size - 1, cr + radius); ++r) {
+            for (int c = std::max(0, cc - radius); c <= std::min(size - 1, cc + radius); ++c) {
+                const double x = origin + (c + 0.5) * step, z = origin + (r + 0.5) * step;
+                double t = len2 > 0 ? ((x - a.x) * sx + (z - a.z) * sz) / len2 : 0;
+                t = std::clamp(t, 0.0, 1.0);
+                const double px = a.x + sx * t, pz = a.z + sz * t;
+                const double d = std::hypot(x - px, z - pz);
+                TrackNear& near = field.near[static_cast<size_t>(r) * size + c];
+                if (d < near.distance) {
+                    near.distance = d;
+                    near.along = line.along[i] + t * std::sqrt(len2);
+                    if (near.along >= line.length) near.along -= line.length;
+                    near.side = (x - px) * sz - (z - pz) * sx;
+                }
+            }
+        }
+    }
+    return field;
+}
+
+namespace {
+
+// Height along the track, by lap distance s.
+double trackProfile(const CourseShape& shape, const CentreLine& line, double s) {
+    const double L = line.length;
+    switch (shape.relief) {
+        case Relief::dunes:
+            // Long low swells: a cart rides them without leaving the ground.
+            return 0.45 + 0.22 * std::sin(2 * kPi * s / (L / 5)) + 0.1 * std::sin(2 * kPi * s / (L / 11) + 1.0);
+        case Relief::eight: {
+            // Level where the road crosses itself, so both passes meet at one height.
+            return 0.5 + 0.2 * std::sin(2 * kPi * s / (L / 4));
+        }
+        case Relief::sweepers:
+            return 0.7 + 0.35 * std::sin(2 * kPi * s / (L / 3) + 0.5);
+        case Relief::jumps: {
+            // Kickers: a straight ramp up, then the ground falls away within one grid step so the
+            // cart leaves it with the climb's upward speed. The rise and length are chosen for
+            // about 40 frames in the air at top speed.
+            double h = 0.3;
+            const double rise = 1.6, up = 6.0, down = 2.0;
+            std::vector<double> crests;
+            for (const Vec2& j : shape.jumps) crests.push_back(nearestOnTrack(line, j.x, j.z).along);
+            for (double crest : crests) {
+                const double before = forwardGap(s, crest, L);
+                const double after = forwardGap(crest, s, L);
+                if (before <= up) h = std::max(h, 0.3 + rise * (1 - before / up));
+                if (after <= down) h = std::max(h, 0.3 + rise * (1 - after / down));
+            }
+            return h;
+        }
+        case Relief::overdrive:
+            return 0.35 + 0.5 * (1 + std::sin(2 * kPi * s / (L / 2) + 2.0)) + 0.12 * std::sin(2 * kPi * s / (L / 7));
+    }
+    return 0;
+}
+
+// Height of the scenery away from the track.
+double sceneryHeight(const CourseShape& shape, double x, double z) {
+    const double n = fractalNoise(x / 14.0, z / 14.0, 77u, 3);
+    switch (shape.theme) {
+        case Theme::island: {
+            // The sea lies beyond the west and south bounds; sand, then dunes, rise from it.
+            const double land = smoothStep(-52, -42, std::min(x, z));
+            return 0.02 + land * (0.25 + 1.3 * n);
+        }
+        case Theme::future:
+            return 0.2 + 1.2 * n * n;
+        case Theme::zuzivu:
+            return 0.3 + 1.8 * n;
+    }
+    return 0;
+}
+
+}  // namespace
+
+double courseHeight(const CourseShape& shape, const CentreLine& line, const TrackNear& near, double x, double z) {
+    // A ground triangle touching the track has its corners within 2 sqrt 2 units of any of its
+    // points: up to that far beyond the edge the ground is pure track profile, so the track
+    // surface never tilts sideways. Further out it blends into the scenery.
+    const double edge = shape.halfWidth + 3.0;
+    const double t = smoothStep(edge, edge + 6.0, near.distance);
+    const double h = trackProfile(shape, line, near.along) * (1 - t) + sceneryHeight(shape, x, z) * t;
+    return std::clamp(h, 0.0, 2.55);
+}
+
+std::vector<std::string> checkShape(const CourseShape& shape, const CentreLine& line) {
+    std::vector<std::string> problems;
+    char text[200];
+    const std::vector<Corner>& c = shape.corners;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const Corner& a = c[i];
+        const Corner& b = c[(i + 1) % c.size()];
+        const Corner& before = c[(i + c.size() - 1) % c.size()];
+        const Corner& after = c[(i + 2) % c.size()];
+        auto tangentAt = [](const Corner& p, const Corner& q, const Corner& r) {
+            const double ax = q.x - p.x, az = q.z - p.z, bx = r.x - q.x, bz = r.z - q.z;
+            const double turn = std::atan2(ax * bz - az * bx, ax * bx + az * bz);
+            return q.radius * std::tan(std::fabs(turn) / 2);
+        };
+        const double need = tangentAt(before, a, b) + tangentAt(a, b, after);
+        if (std::hypot(b.x - a.x, b.z - a.z) < need) {
+            std::snprintf(text, sizeof text, "edge from (%.1f, %.1f) to (%.1f, %.1f) too short for its corners", a.x, a.z,
+                          b.x, b.z);
+            problems.push_back(text);
+        }
+    }
+    const size_t m = line.point.size();
+    const double limit = 42.0 - shape.halfWidth;
+    for (size_t i = 0; i < m; ++i) {
+        if (std::fabs(line.point[i].x) > limit || std::fabs(line.point[i].z) > limit) {
+            std::snprintf(text, sizeof text, "track edge outside +-42 at (%.1f, %.1f)", line.point[i].x, line.point[i].z);
+            problems.push_back(text);
+            break;
+        }
+    }
+    // Radius over a window of 2 units either side, steady against sampling noise.
+    const int w = 8;
+    double minRadius = 1e9;
+    Vec2 where{};
+    for (size_t i = 0; i < m; ++i) {
+        const Vec2 a = line.direction[(i + m - w) % m], b = line.direction[(i + w) % m];
+        const double turn = std::fabs(std::atan2(a.x * b.z - a.z * b.x, a.x * b.x + a.z * b.z));
+        const double radius = turn > 0 ? (2 * w * kSampleStep) / turn : 1e9;
+        if (radius < minRadius) {
+            minRadius = radius;
+            where = line.point[i];
+        }
+    }
+    // At top speed a cart turns at most 3 degrees a frame: a radius of 3.8 units. The drivers
+    // only steer once a probe sees rough ground, so they need a good margin over that.
+    if (minRadius < 8.5) {
+        std::snprintf(text, sizeof text, "curve of radius %.1f at (%.1f, %.1f) is too tight", minRadius, where.x, where.z);
+        problems.push_back(text);
+    }
+    // Parts of the track that are far apart along the lap must stay apart on the ground, or a
+    // driver's probe sees the other part's track through the rough between them.
+    const double clearance = 2 * shape.halfWidth + 7.0;
+    for (size_t i = 0; i < m; i += 2) {
+        for (size_t j = i + 2; j < m; j += 2) {
+            if (lapGap(line.along[i], line.along[j], line.length) < 3 * clearance) continue;
+            const double d = std::hypot(line.point[i].x - line.point[j].x, line.point[i].z - line.point[j].z);
+            if (d >= clearance) continue;
+            bool atCrossing = false;
+            for (const Vec2& c : shape.crossings) {
+                atCrossing |= std::hypot(line.point[i].x - c.x, line.point[i].z - c.z) < 16 &&
+                              std::hypot(line.point[j].x - c.x, line.point[j].z - c.z) < 16;
+            }
+            if (atCrossing) continue;
+            std::snprintf(text, sizeof text, "track passes itself %.1f apart at (%.1f, %.1f) and (%.1f, %.1f)", d,
+                          line.point[i].x, line.point[i].z, line.point[j].x, line.point[j].z);
+            problems.push_back(text);
+            i = m;  // one report is enough
+            break;
+        }
+    }
+    for (double z = -22; z <= -6; z += 0.5) {
+        const TrackNear near = nearestOnTrack(line, kGridCentre.x, z);
+        const size_t i = static_cast<size_t>(near.along / kSampleStep) % m;
+        if (near.distance > 0.1 || line.direction[i].z < 0.998) {
+            std::snprintf(text, sizeof text, "start straight not straight along +z at z %.1f", z);
+            problems.push_back(text);
+            break;
+        }
+    }
+    double starts[3];
+    zoneStarts(shape, line, starts);
+    for (double s : starts) {
+        const size_t i = static_cast<size_t>(s / kSampleStep) % m;
+        for (const Vec2& c : shape.crossings) {
+            if (std::hypot(line.point[i].x - c.x, line.point[i].z - c.z) < shape.halfWidth + kRoughWidth + 6) {
+                problems.push_back("a sector zone lies at the crossing");
+            }
+        }
+    }
+    return problems;
+}

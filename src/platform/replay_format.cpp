@@ -465,6 +465,9 @@ bool ReplayDecoder::validate(std::string& error) {
             error = why;
             return false;
         }
+        // A run's repeats carry nothing new: skip them, or a forged count of four billion
+        // would keep us here for minutes.
+        msLeft_ = calendarLeft_ = 0;
         if (e.tag == ReplayTag::endFrame) {
             if (frames > 0 && e.check.frameNumber != lastFrame + 1) {
                 error = "corrupt (frame " + std::to_string(e.check.frameNumber) + " follows frame " +

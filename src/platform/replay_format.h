@@ -140,6 +140,8 @@ public:
     // What `next` would return, without taking it.
     bool peek(ReplayEvent& event);
     void rewind();
+    // Offset of the first byte not yet decoded.
+    size_t position() const { return pos_; }
 
 private:
     bool decode(ReplayEvent& event, std::string* error);

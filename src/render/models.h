@@ -23,7 +23,7 @@ struct ModelPartSize {
 extern const ModelPartSize modelPartSizes[kModelPartCount];
 extern const double modelVertices[kModelVertexCount][3];   // x, y, z in model units
 extern const double modelTexCoords[kModelVertexCount][2];  // u, v
-extern const int16_t modelFaces[kModelFaceCount][3];       // clockwise from outside
+extern const int16_t modelFaces[kModelFaceCount][3];       // clockwise from outside; the sky from inside
 
 // Index of the part's first vertex / first face: the counts of the parts before it.
 int modelVertexBase(ModelPart part);

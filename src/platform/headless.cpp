@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "device/software_device.h"
 #include "platform/data_dir.h"
 #include "platform/screenshots.h"
 #include "platform/trace.h"
@@ -12,12 +13,6 @@
 #include "shell/recording_device.h"
 #include "shell/startup.h"
 
-// TEMPORARY: until the software rasterizer links, drawing runs also go to the discarding
-// device. Remove this switch once src/device/software_device.cpp is in.
-#define PLONKO_HEADLESS_SOFTWARE_DEVICE 0
-#if PLONKO_HEADLESS_SOFTWARE_DEVICE
-#include "device/software_device.h"
-#endif
 
 HeadlessPlatform::HeadlessPlatform(Script script, bool hasSteps, int64_t steps,
                                    uint32_t clockStart)
@@ -74,11 +69,7 @@ int usageError(const std::string& line) {
 }
 
 std::unique_ptr<Device> makeHeadlessDevice(const Options& options) {
-#if PLONKO_HEADLESS_SOFTWARE_DEVICE
     if (!options.noDraw) return std::make_unique<SoftwareDevice>();
-#else
-    (void)options;
-#endif
     // Frames are still composed call by call; only the pixels are skipped.
     return std::make_unique<NullDevice>();
 }

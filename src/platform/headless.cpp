@@ -7,6 +7,7 @@
 
 #include "device/software_device.h"
 #include "platform/data_dir.h"
+#include "platform/replay_session.h"
 #include "platform/screenshots.h"
 #include "platform/trace.h"
 #include "shell/game.h"
@@ -101,19 +102,30 @@ int runHeadless(const Options& options) {
 
     HeadlessPlatform platform(std::move(script), options.hasSteps, options.steps,
                               options.clockStart);
-    Platform& activePlatform = platform;
+    // --record / --replay stand between the virtual platform and the game.
+    ReplaySession replay;
+    {
+        std::string error;
+        if (!replay.open(options, *game, platform, false, error)) {
+            report(error);
+            return 2;
+        }
+    }
+    Platform& activePlatform = replay.platform();
 
     std::unique_ptr<Device> device = makeHeadlessDevice(options);
     // Device hooks (screenshots) go here, once the device exists and before the first frame.
     if (!installScreenshots(options, *device, *game)) return 2;
 
-    runSession(*game, activePlatform, *device,
-               [&trace](const Game& g) { trace.write(g); });
+    runSession(*game, activePlatform, *device, [&trace, &replay](const Game& g) {
+        trace.write(g);
+        replay.endFrame(g);
+    });
 
     std::string error;
     if (!trace.close(error)) {
         report(error);
         return 1;
     }
-    return 0;
+    return replay.finish();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/headless.h"
 #include "platform/options.h"
+#include "platform/timedemo.h"
 #include "platform/window_main.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
+    if (!parsed.options.timedemoPath.empty()) return runTimedemo(parsed.options);
     if (parsed.options.headless) return runHeadless(parsed.options);
     return runWindow(parsed.options);
 }

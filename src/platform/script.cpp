@@ -88,8 +88,11 @@ ScriptResult parseScript(std::string_view text, const std::string& name) {
         } else {
             step.kind = ScriptStep::Hold;
             if (!number<int64_t>(w[0], 1, std::numeric_limits<int64_t>::max(), step.count)) {
-                return fail("'" + std::string(w[0]) +
-                            "' is neither 'move' nor a frame count of 1 or more");
+                // Built by appending: gcc 12 warns falsely on "'" + std::string(...).
+                std::string what = "'";
+                what.append(w[0]);
+                what += "' is neither 'move' nor a frame count of 1 or more";
+                return fail(what);
             }
             for (size_t k = 1; k < w.size(); ++k) {
                 uint32_t bit = 0;
@@ -97,8 +100,10 @@ ScriptResult parseScript(std::string_view text, const std::string& name) {
                     if (w[k] == kKeyNames[n].name) bit = 1u << n;
                 }
                 if (bit == 0) {
-                    return fail("unknown key '" + std::string(w[k]) +
-                                "' (keys: left right space shift enter numpad0 mouse)");
+                    std::string what = "unknown key '";
+                    what.append(w[k]);
+                    what += "' (keys: left right space shift enter numpad0 mouse)";
+                    return fail(what);
                 }
                 step.keys |= bit;
             }

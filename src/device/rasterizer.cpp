@@ -40,7 +40,7 @@ struct Setup {
 // log2 from the float's exponent with a quadratic through the mantissa, exact at powers of
 // two and within 0.005 elsewhere: plenty to pick a mip level and its blend weight, and a
 // one-to-one mapping still counts as magnified.
-inline float log2Approx(float x) {
+PLONKO_HOT float log2Approx(float x) {
     uint32_t bits;
     std::memcpy(&bits, &x, 4);
     const int exponent = int((bits >> 23) & 255) - 127;
@@ -50,17 +50,17 @@ inline float log2Approx(float x) {
     return float(exponent) + (-0.34484843f * m + 2.03454529f) * m - 1.68969686f;
 }
 
-inline uint32_t mul8(uint32_t a, uint32_t b) {
+PLONKO_HOT uint32_t mul8(uint32_t a, uint32_t b) {
     const uint32_t x = a * b + 128;
     return (x + (x >> 8)) >> 8;  // a * b / 255, rounded; exact at 0 and 255
 }
 
-inline uint32_t modulate(uint32_t t, uint32_t d) {
+PLONKO_HOT uint32_t modulate(uint32_t t, uint32_t d) {
     return mul8(t >> 24, d >> 24) << 24 | mul8((t >> 16) & 255, (d >> 16) & 255) << 16 |
            mul8((t >> 8) & 255, (d >> 8) & 255) << 8 | mul8(t & 255, d & 255);
 }
 
-inline uint32_t combine(const RasterState& s, uint32_t t, uint32_t d) {
+PLONKO_HOT uint32_t combine(const RasterState& s, uint32_t t, uint32_t d) {
     if (s.colorOp == CombineOp::Modulate && s.alphaOp == CombineOp::Modulate) {
         if (d == 0xFFFFFFFFu) return t;
         if (t == 0xFFFFFFFFu) return d;
@@ -76,7 +76,7 @@ inline uint32_t combine(const RasterState& s, uint32_t t, uint32_t d) {
     return (rgb & 0x00FFFFFFu) | (alpha & 0xFF000000u);
 }
 
-inline uint32_t channel(float f) {
+PLONKO_HOT uint32_t channel(float f) {
     f += 0.5f;
     if (!(f > 0.0f)) return 0;  // also NaN
     if (f >= 255.0f) return 255;
@@ -84,7 +84,7 @@ inline uint32_t channel(float f) {
 }
 
 // src * a + dst * (1 - a) per channel, a = source alpha, rounded to the nearest level.
-inline uint32_t blendSourceAlpha(uint32_t src, uint32_t dst) {
+PLONKO_HOT uint32_t blendSourceAlpha(uint32_t src, uint32_t dst) {
     const uint32_t a = src >> 24;
     if (a == 255) return src;
     if (a == 0) return dst;
@@ -114,14 +114,14 @@ inline uint32_t blendGeneral(const RasterState& s, uint32_t src, uint32_t dst) {
     return out;
 }
 
-inline uint32_t sampleLevel(const Texture& t, uint32_t filter, int level, float u, float v) {
+PLONKO_HOT uint32_t sampleLevel(const Texture& t, uint32_t filter, int level, float u, float v) {
     const MipLevel& l = t.levels[size_t(level)];
     return filter == 1 || filter == 0 ? texel::samplePoint(t, l, u, v)
                                       : texel::sampleBilinear(t, l, u, v);
 }
 
 // lod is log2 of the texel footprint of one pixel: <= 0 magnified, > 0 minified.
-inline uint32_t sampleTexture(const RasterState& s, float u, float v, float lod) {
+PLONKO_HOT uint32_t sampleTexture(const RasterState& s, float u, float v, float lod) {
     const Texture& t = *s.texture;
     if (lod <= 0.0f) return sampleLevel(t, s.magFilter, 0, u, v);
     const int last = int(t.levels.size()) - 1;
@@ -146,7 +146,7 @@ inline uint32_t sampleTexture(const RasterState& s, float u, float v, float lod)
 
 // Mip level at one pixel from the derivatives of u and v (in texels) along x and y. With
 // U = u / w and R = 1 / w linear in screen space, du/dx = (dU/dx - u dR/dx) / R.
-inline float lodAt(const Setup& st, float u, float v, float w) {
+PLONKO_HOT float lodAt(const Setup& st, float u, float v, float w) {
     const float dudx = (st.u.dx - u * st.rhw.dx) * w * st.texWidth;
     const float dvdx = (st.v.dx - v * st.rhw.dx) * w * st.texHeight;
     const float dudy = (st.u.dy - u * st.rhw.dy) * w * st.texWidth;
@@ -161,76 +161,81 @@ struct Shader {
     const RasterState& state;
     const Setup& st;
 
-    // Attributes at the pixel (px, py), evaluated from the planes.
-    struct Values {
-        float z, rhw, r, g, b, a, u, v;
-    };
-
-    Values at(int px, int py) const {
-        const float fx = float(px) - st.x0, fy = float(py) - st.y0;
-        Values out{};
-        out.z = st.z.v0 + st.z.dx * fx + st.z.dy * fy;
-        if constexpr (kTextured || kGouraud) out.rhw = st.rhw.v0 + st.rhw.dx * fx + st.rhw.dy * fy;
+    // Shades the pixels of one row of an 8 x 8 block: bit i of mask is pixel bx + i of row y.
+    // The mip level is chosen once per 2 x 2 quad: lods holds one value per quad of the
+    // block's current pair of rows, worked out on the first row of the pair that reaches it
+    // (bit i of lodKnown) and reused on the second.
+    PLONKO_HOT void row(int bx, int y, unsigned mask, float* lods, unsigned& lodKnown) const {
+        const float fx = float(bx) - st.x0, fy = float(y) - st.y0;
+        const size_t start = size_t(y) * size_t(target.width) + size_t(bx);
+        uint32_t* color = target.color + start;
+        float* depth = target.depth + start;
+        float z = st.z.v0 + st.z.dx * fx + st.z.dy * fy;
+        float rhw = 0, r = 0, g = 0, b = 0, a = 0, u = 0, v = 0;
+        if constexpr (kTextured || kGouraud) rhw = st.rhw.v0 + st.rhw.dx * fx + st.rhw.dy * fy;
         if constexpr (kGouraud) {
-            out.r = st.r.v0 + st.r.dx * fx + st.r.dy * fy;
-            out.g = st.g.v0 + st.g.dx * fx + st.g.dy * fy;
-            out.b = st.b.v0 + st.b.dx * fx + st.b.dy * fy;
-            out.a = st.a.v0 + st.a.dx * fx + st.a.dy * fy;
+            r = st.r.v0 + st.r.dx * fx + st.r.dy * fy;
+            g = st.g.v0 + st.g.dx * fx + st.g.dy * fy;
+            b = st.b.v0 + st.b.dx * fx + st.b.dy * fy;
+            a = st.a.v0 + st.a.dx * fx + st.a.dy * fy;
         }
         if constexpr (kTextured) {
-            out.u = st.u.v0 + st.u.dx * fx + st.u.dy * fy;
-            out.v = st.v.v0 + st.v.dx * fx + st.v.dy * fy;
+            u = st.u.v0 + st.u.dx * fx + st.u.dy * fy;
+            v = st.v.v0 + st.v.dx * fx + st.v.dy * fy;
         }
-        return out;
-    }
-
-    // Shades the covered pixels of the 2 x 2 quad whose top-left pixel is (px, py); bit k of
-    // mask is pixel k in the order top-left, top-right, bottom-left, bottom-right.
-    void quad(int px, int py, unsigned mask) const {
-        const Values origin = at(px, py);
-        float lod = st.constantLod;
-        bool lodDone = !kTextured || !st.needLod || st.affine;
-        for (int k = 0; k < 4; ++k) {
-            if (!(mask & (1u << k))) continue;
-            const int x = px + (k & 1), y = py + (k >> 1);
-            const float ox = float(k & 1), oy = float(k >> 1);
-            const size_t index = size_t(y) * size_t(target.width) + size_t(x);
-            const float z = origin.z + st.z.dx * ox + st.z.dy * oy;
-            if constexpr (kDepth) {
-                if (!(z <= target.depth[index])) continue;  // less-or-equal; NaN never passes
-            }
-            float w = 1.0f;
-            if constexpr (kTextured || kGouraud) {
-                w = 1.0f / (origin.rhw + st.rhw.dx * ox + st.rhw.dy * oy);
-            }
-            uint32_t diffuse = state.flatArgb;
-            if constexpr (kGouraud) {
-                diffuse = channel((origin.a + st.a.dx * ox + st.a.dy * oy) * w) << 24 |
-                          channel((origin.r + st.r.dx * ox + st.r.dy * oy) * w) << 16 |
-                          channel((origin.g + st.g.dx * ox + st.g.dy * oy) * w) << 8 |
-                          channel((origin.b + st.b.dx * ox + st.b.dy * oy) * w);
-            }
-            uint32_t color = diffuse;
-            if constexpr (kTextured) {
-                const float u = (origin.u + st.u.dx * ox + st.u.dy * oy) * w;
-                const float v = (origin.v + st.v.dx * ox + st.v.dy * oy) * w;
-                if (!lodDone) {
-                    lod = lodAt(st, u, v, w);
-                    lodDone = true;
+        const uint32_t flat = state.flatArgb;
+        for (int i = 0; i < kBlock; ++i) {
+            if (mask & (1u << i)) {
+                bool draw = true;
+                if constexpr (kDepth) draw = z <= depth[i];  // less-or-equal; NaN never passes
+                if (draw) {
+                    float w = 1.0f;
+                    if constexpr (kTextured || kGouraud) w = 1.0f / rhw;
+                    uint32_t diffuse = flat;
+                    if constexpr (kGouraud) {
+                        diffuse = channel(a * w) << 24 | channel(r * w) << 16 |
+                                  channel(g * w) << 8 | channel(b * w);
+                    }
+                    uint32_t c;
+                    if constexpr (kTextured) {
+                        const float tu = u * w, tv = v * w;
+                        float lod = st.constantLod;
+                        if (st.needLod && !st.affine) {
+                            const unsigned q = unsigned(i) >> 1;
+                            if (lodKnown & (1u << q)) {
+                                lod = lods[q];
+                            } else {
+                                lod = lodAt(st, tu, tv, w);
+                                lods[q] = lod;
+                                lodKnown |= 1u << q;
+                            }
+                        }
+                        c = combine(state, sampleTexture(state, tu, tv, lod), diffuse);
+                    } else {
+                        c = combine(state, 0xFFFFFFFFu, diffuse);
+                    }
+                    if constexpr (kBlend == BlendMode::Replace) {
+                        color[i] = c;
+                    } else if constexpr (kBlend == BlendMode::SourceAlpha) {
+                        color[i] = blendSourceAlpha(c, color[i]);
+                    } else {
+                        color[i] = blendGeneral(state, c, color[i]);
+                    }
+                    if constexpr (kDepth) depth[i] = z;
                 }
-                color = combine(state, sampleTexture(state, u, v, lod), diffuse);
-            } else {
-                color = combine(state, 0xFFFFFFFFu, diffuse);
             }
-            uint32_t& dst = target.color[index];
-            if constexpr (kBlend == BlendMode::Replace) {
-                dst = color;
-            } else if constexpr (kBlend == BlendMode::SourceAlpha) {
-                dst = blendSourceAlpha(color, dst);
-            } else {
-                dst = blendGeneral(state, color, dst);
+            z += st.z.dx;
+            if constexpr (kTextured || kGouraud) rhw += st.rhw.dx;
+            if constexpr (kGouraud) {
+                r += st.r.dx;
+                g += st.g.dx;
+                b += st.b.dx;
+                a += st.a.dx;
             }
-            if constexpr (kDepth) target.depth[index] = z;
+            if constexpr (kTextured) {
+                u += st.u.dx;
+                v += st.v.dx;
+            }
         }
     }
 };
@@ -251,27 +256,32 @@ void walkBlocks(const RenderTarget& target, const RasterState& state, const Setu
                 if (e[k] + st.edge[k].minOffset < 0) inside = false;
             }
             if (reject) continue;
-            // A block that is wholly inside the triangle and wholly on screen needs no tests.
-            const bool whole = inside && bx + kBlock <= target.width && by + kBlock <= target.height;
-            const int xEnd = std::min(bx + kBlock - 1, st.maxX);
+            // Pixels of the block inside the bounding box (which is clamped to the target).
+            unsigned columns = 0;
+            for (int i = 0; i < kBlock; ++i) {
+                if (bx + i >= st.minX && bx + i <= st.maxX) columns |= 1u << i;
+            }
             const int yEnd = std::min(by + kBlock - 1, st.maxY);
-            for (int qy = by; qy <= yEnd; qy += 2) {
-                for (int qx = bx; qx <= xEnd; qx += 2) {
-                    unsigned mask = 0;
-                    for (int k = 0; k < 4; ++k) {
-                        const int x = qx + (k & 1), y = qy + (k >> 1);
-                        if (whole) {
-                            mask |= 1u << k;
-                            continue;
-                        }
-                        if (x < st.minX || x > st.maxX || y < st.minY || y > st.maxY) continue;
-                        const int64_t e0 = e[0] + st.edge[0].a * (x - bx) + st.edge[0].b * (y - by);
-                        const int64_t e1 = e[1] + st.edge[1].a * (x - bx) + st.edge[1].b * (y - by);
-                        const int64_t e2 = e[2] + st.edge[2].a * (x - bx) + st.edge[2].b * (y - by);
-                        if ((e0 | e1 | e2) >= 0) mask |= 1u << k;
+            float lods[kBlock / 2];
+            unsigned lodKnown = 0;
+            for (int y = std::max(by, st.minY); y <= yEnd; ++y) {
+                if (((y - by) & 1) == 0) lodKnown = 0;  // a new pair of rows, new quads
+                unsigned mask = columns;
+                if (!inside) {
+                    // A block the triangle only partly covers: exact edge tests per pixel.
+                    int64_t e0 = e[0] + st.edge[0].b * (y - by);
+                    int64_t e1 = e[1] + st.edge[1].b * (y - by);
+                    int64_t e2 = e[2] + st.edge[2].b * (y - by);
+                    mask = 0;
+                    for (int i = 0; i < kBlock; ++i) {
+                        if ((e0 | e1 | e2) >= 0) mask |= 1u << i;
+                        e0 += st.edge[0].a;
+                        e1 += st.edge[1].a;
+                        e2 += st.edge[2].a;
                     }
-                    if (mask) shader.quad(qx, qy, mask);
+                    mask &= columns;
                 }
+                if (mask) shader.row(bx, y, mask, lods, lodKnown);
             }
         }
     }

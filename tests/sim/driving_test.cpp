@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedCase{"brake while rolling", 0.1f, brake, 1, 0.1 - 0.005 - 0.0005},
                       SpeedCase{"accelerate wins over brake", 0.0f, accelerate | brake, 1, 0.001},
                       SpeedCase{"rolls to a stop", 0.003f, 0, 6, 0.0},
-                      SpeedCase{"creep below the rest threshold stops", 0.0009f, 0, 1, 0.0}),
+                      SpeedCase{"creep below the rest threshold stops", 0.00095f, 0, 1, 0.0}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(Driving, SpeedNeverLeavesItsRangeAndSettlesAtTopSpeed) {
@@ -206,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     Driving, Grip,
     ::testing::Values(GripCase{"gripping", 1, 0, 0, 1.0 / 2, 1.0 / 2},
                       GripCase{"deep drift", 1, 1, 6, 29.0 / 30, 9.0 / 10},
+                      GripCase{"drift at a count of 3", 1, 1, 4, 29.0 / 30, 9.0 / 10},
                       GripCase{"drift running out", 1, 1, 3, 19.0 / 20, 4.0 / 5},
                       GripCase{"in the air", 0, 0, 0, 1.0, 1.0}),
     [](const auto& info) { return std::to_string(info.index); });
@@ -371,6 +372,20 @@ TEST_P(Speedometer, ReadsTheTrueHorizontalSpeed) {
 INSTANTIATE_TEST_SUITE_P(Driving, Speedometer,
                          ::testing::Values(SpeedometerCase{0.25f, 75}, SpeedometerCase{-0.25f, 75},
                                            SpeedometerCase{0.0f, 0}, SpeedometerCase{1.0f, 44}));
+
+// The wheels turn by the drive speed of this frame (after throttle and resistance), 300
+// degrees per unit, backwards when reversing and whether or not the cart grips.
+TEST(Driving, WheelsTurnWithTheDriveSpeed) {
+    for (float speed : {0.1f, -0.04f}) {
+        OneCart t;
+        t.cart->speed = speed;
+        t.cart->wheelSpin = 1.0f;
+        t.run(2, 0);
+        const double afterOne = speed > 0 ? speed - 0.0005 : speed + 0.0005;
+        const double afterTwo = speed > 0 ? speed - 0.001 : speed + 0.001;
+        EXPECT_NEAR(t.cart->wheelSpin, 1.0 + (afterOne + afterTwo) * 300 * kDeg, 1e-6) << speed;
+    }
+}
 
 TEST(Driving, InactiveSlotsAreNotMoved) {
     auto game = makeGame();

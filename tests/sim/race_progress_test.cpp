@@ -215,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PushCase{"diagonal out of range", 0.4f, 0, 0.2f, 0, 0, 0},
                       PushCase{"slightly higher: pushed up too", 0.25f, 0.15625f, 0, -0.03125f, -0.01953125f, 0},
                       PushCase{"0.3 above: flies over", 0.1f, 0.3f, 0, 0, 0, 0},
+                      PushCase{"a quarter above: over the gate", 0.1f, 0.25f, 0, 0, 0, 0},
                       PushCase{"same spot: no direction", 0, 0, 0, 0, 0, 0}),
     [](const auto& info) { return std::to_string(info.index); });
 

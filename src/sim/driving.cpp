@@ -158,9 +158,10 @@ void updateCart(Game& game, int index) {
 
     const float steerTarget = steerAndThrottle(cart);
 
-    const double forward = std::cos(static_cast<double>(cart.pitch)) * cart.speed;
-    const float tx = toFloat(forward * std::sin(static_cast<double>(cart.heading)));
-    const float tz = toFloat(forward * std::cos(static_cast<double>(cart.heading)));
+    // Multiplied in this order, left to right: another order rounds differently.
+    const double level = std::cos(static_cast<double>(cart.pitch));
+    const float tx = toFloat(level * std::sin(static_cast<double>(cart.heading)) * cart.speed);
+    const float tz = toFloat(level * std::cos(static_cast<double>(cart.heading)) * cart.speed);
 
     cart.wheelSpin = toFloat(cart.wheelSpin + cart.speed * 300.0 * kDegree);
 

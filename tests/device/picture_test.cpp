@@ -4,6 +4,7 @@
 #include <squish.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -220,6 +221,26 @@ TEST_F(PictureFile, DeviceMakesATextureFromAFileOrSaysWhyNot) {
     write({'B', 'M', 1, 2, 3});
     EXPECT_EQ(dev.CreateTextureFromFile(path, error), kNoTexture);
     EXPECT_EQ(error, "truncated header");
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzzers' seeds are meant to be valid pictures of every kind we read: if one stops
+// decoding, the fuzzers lose their way into that reader.
+TEST(SeedCorpus, EverySeedDecodes) {
+    int seen = 0;
+    for (const char* kind : {"bmp", "dds"}) {
+        const std::string dir = std::string(PLONKO_SOURCE_DIR) + "/fuzz/corpus/" + kind;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            Picture p;
+            std::string error;
+            EXPECT_TRUE(readPicture(entry.path().string(), p, error)) << entry.path() << ": " << error;
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 10);
 }
 
 }  // namespace

@@ -39,6 +39,29 @@ bool allFinite(const Cart& c) {
     return true;
 }
 
+// The invariants of the cart record during a race, and finite items.
+::testing::AssertionResult recordHolds(const Game& game) {
+    for (int k = 0; k < kCartCount; ++k) {
+        const Cart& c = game.sim.carts[k];
+        auto fail = [k](const char* what) {
+            return ::testing::AssertionFailure() << "cart " << k << ": " << what;
+        };
+        if (!allFinite(c)) return fail("a field is not finite");
+        if (c.active != 1) return fail("not active");
+        if (c.nextSector < 2 || c.nextSector > 4) return fail("nextSector outside 2..4");
+        if (c.skidCount < 0 || c.skidCount > 8) return fail("skidCount outside 0..8");
+        if (c.speed < -0.05f || c.speed > 0.2f) return fail("speed outside -0.05..0.2");
+        if (std::fabs(c.x) > 44.0f || std::fabs(c.z) > 44.0f) return fail("outside the bound");
+    }
+    for (const Item& i : game.sim.items) {
+        if (!(std::isfinite(i.x) && std::isfinite(i.y) && std::isfinite(i.z) &&
+              std::isfinite(i.heading) && std::isfinite(i.velY))) {
+            return ::testing::AssertionFailure() << "an item field is not finite";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Every field of the carts, the items and the generator, as text: what a trace would hold.
 std::string snapshot(const Game& game) {
     std::string out;
@@ -75,18 +98,9 @@ TEST(Soak, HundredThousandFramesKeepEveryInvariant) {
         updateGameMode(*game, device);
         if (game->race.gameMode == modeResult) ++resultFrames;
 
+        ASSERT_TRUE(recordHolds(*game)) << "frame " << frame;
         for (int k = 0; k < kCartCount; ++k) {
             const Cart& c = game->sim.carts[k];
-            ASSERT_TRUE(allFinite(c)) << "cart " << k << " frame " << frame;
-            ASSERT_EQ(c.active, 1) << "cart " << k << " frame " << frame;
-            ASSERT_GE(c.nextSector, 2) << "cart " << k << " frame " << frame;
-            ASSERT_LE(c.nextSector, 4) << "cart " << k << " frame " << frame;
-            ASSERT_GE(c.skidCount, 0) << "cart " << k << " frame " << frame;
-            ASSERT_LE(c.skidCount, 8) << "cart " << k << " frame " << frame;
-            ASSERT_GE(c.speed, -0.05f) << "cart " << k << " frame " << frame;
-            ASSERT_LE(c.speed, 0.2f) << "cart " << k << " frame " << frame;
-            ASSERT_LE(std::fabs(c.x), 44.0f) << "cart " << k << " frame " << frame;
-            ASSERT_LE(std::fabs(c.z), 44.0f) << "cart " << k << " frame " << frame;
             if (c.passes != lastPasses[k]) {
                 ++passesSeen[k];
                 lastPasses[k] = c.passes;
@@ -96,9 +110,6 @@ TEST(Soak, HundredThousandFramesKeepEveryInvariant) {
             if (c.onGround && game->course.courseMap[row * 256 + col] == 1) ++roughFrames;
         }
         for (const Item& item : game->sim.items) {
-            ASSERT_TRUE(std::isfinite(item.x) && std::isfinite(item.y) && std::isfinite(item.z) &&
-                        std::isfinite(item.heading) && std::isfinite(item.velY))
-                << "frame " << frame;
             if (item.life == 120) ++drops;  // spawned by this frame's cart update
             // A hit disarms the item and cuts its life to 15; it reads 14 after that update.
             if (item.life == 14 && item.armed == 0) ++hits;
@@ -120,6 +131,45 @@ TEST(Soak, HundredThousandFramesKeepEveryInvariant) {
                 "result frames %ld, finish rank %d at %d s\n",
                 drops, hits, airborneFrames, roughFrames, resultFrames, game->race.finishRank,
                 game->race.finishTime);
+}
+
+// The player cannot break anything from the keys: every key in a random one of its four
+// states every frame, then flat out into a corner of the bound, facing out.
+TEST(Soak, KeyMashingAndDrivingIntoTheBoundKeepTheRecordSound) {
+    auto game = startAutopilotRace(5);
+    game->tweaks.autopilot = false;
+    NullDevice device;
+    uint32_t noise = 12345;
+    auto pick = [&noise]() {
+        noise = noise * 1103515245u + 12345u;
+        return static_cast<KeyState>((noise >> 16) & 3);
+    };
+    for (long frame = 1; frame <= 30000; ++frame) {
+        InputState& in = game->input;
+        in.keyLeft = pick();
+        in.keyRight = pick();
+        in.keySpace = pick();
+        in.keyShift = pick();
+        in.keyEnter = pick();
+        updateGameMode(*game, device);
+        ASSERT_TRUE(recordHolds(*game)) << "frame " << frame;
+    }
+
+    Cart& player = game->sim.carts[game->sim.playerCart];
+    player.x = 40.0f;
+    player.z = 40.0f;
+    player.heading = 0.785398f;
+    game->input = InputState{};
+    game->input.keySpace = keyHeld;
+    game->race.gameMode = modeRace;
+    bool reachedBound = false;
+    for (long frame = 1; frame <= 2000; ++frame) {
+        updateGameMode(*game, device);
+        ASSERT_TRUE(recordHolds(*game)) << "frame " << frame;
+        reachedBound = reachedBound || player.x == 44.0f || player.z == 44.0f;
+    }
+    // Pressed against the bound (where a computer cart knocked into the corner may sit too).
+    EXPECT_TRUE(reachedBound);
 }
 
 TEST(Soak, SameSeedGivesTheSameFramesAndAnotherSeedDoesNot) {

@@ -51,8 +51,10 @@ bool HeadlessPlatform::pumpMessage(ShellState& shell) {
     }
     // A frame whose pacing found no time left still took time on any real machine. Without
     // this the virtual clock would stop for good just below the signed 32-bit wrap, where
-    // the wait ends at once every frame and never spins.
-    if (framesStarted_ > 0 && pacingTurnsThisFrame_ == 0) ++clock_;
+    // the wait ends at once every frame and never spins. The first frame is always late (the
+    // pacing starts from tick 0), so it is left alone: every ordinary run keeps its frames
+    // exactly on the 30 ms grid from the start.
+    if (framesStarted_ > 1 && pacingTurnsThisFrame_ == 0) ++clock_;
     pacingTurnsThisFrame_ = 0;
     keys_ = script_.takeFrame();
     ++framesStarted_;

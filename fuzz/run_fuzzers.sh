@@ -15,7 +15,7 @@ fi
 CC=clang CXX=clang++ cmake -S "$src" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$out" -j 4 >/dev/null
 
-for target in bmp dds; do
+for target in bmp dds replay; do
   # New inputs libFuzzer finds go to a scratch folder, never into the checked-in seeds.
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -469,7 +470,7 @@ bool ReplayDecoder::validate(std::string& error) {
         // would keep us here for minutes.
         msLeft_ = calendarLeft_ = 0;
         if (e.tag == ReplayTag::endFrame) {
-            if (frames > 0 && e.check.frameNumber != lastFrame + 1) {
+            if (frames > 0 && (lastFrame == INT64_MAX || e.check.frameNumber != lastFrame + 1)) {
                 error = "corrupt (frame " + std::to_string(e.check.frameNumber) + " follows frame " +
                         std::to_string(lastFrame) + ")";
                 return false;

@@ -18,11 +18,22 @@ namespace {
 
 void report(const std::string& line) { std::fprintf(stderr, "plonko: %s\n", line.c_str()); }
 
-// What the presenter hook carries from frame to frame.
+// What the presenter hook carries from frame to frame. It lives as long as the hook, that
+// is as long as the device: when the run ends, shots of frames it never got to are named.
 struct ShotState {
     std::string pattern;
-    std::vector<int64_t> frames;
+    std::vector<int64_t> frames;  // sorted
     int64_t lastPresented = 0;
+
+    ShotState() = default;
+    ShotState(const ShotState&) = delete;
+    ShotState& operator=(const ShotState&) = delete;
+    ~ShotState() {
+        for (int64_t frame : frames)
+            if (frame > lastPresented)
+                report("frame " + std::to_string(frame) +
+                       " was never presented (the run ended first): no screenshot");
+    }
 };
 
 bool wanted(const ShotState& shots, int64_t frame) {

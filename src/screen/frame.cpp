@@ -19,7 +19,8 @@ namespace {
 // Every formatted text is written here first; the longest is well under this.
 constexpr size_t kTextBufferSize = 100;
 
-// 1.33, not 640 / 480: the picture is a little wider than the screen's shape.
+// 1.33 exactly, not 640 / 480 = 1.3333...: the world is drawn a hair wider than true
+// shape. Keep it; "fixing" it changes every picture.
 constexpr float kFieldOfView = 3.141592f / 3.0f;
 constexpr float kAspect = 1.33f;
 constexpr float kNearPlane = 0.1f;

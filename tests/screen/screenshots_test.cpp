@@ -163,22 +163,26 @@ TEST_F(Screenshots, RefusesUnusableOptions) {
     }
 }
 
-TEST_F(Screenshots, ReportsAShotFrameThatWasNeverPresentedAndAFailedWrite) {
+TEST_F(Screenshots, ReportsShotFramesThatWereNotPresentedAndAFailedWrite) {
     auto game = std::make_unique<Game>();
-    SoftwareDevice device;
-    Options options;
-    options.screenshotPattern = path("missing-folder/f%d.png");
-    options.shotFrames = {2, 3};
-    ASSERT_TRUE(installScreenshots(options, device, *game));
     testing::internal::CaptureStderr();
-    for (int64_t n : {1, 3}) {  // frame 2 skipped, as after a late frame
-        game->clock.frameNumber = n;
-        device.Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-        EXPECT_TRUE(device.Present());  // a failed write does not fail the frame
-    }
+    {
+        SoftwareDevice device;
+        Options options;
+        options.screenshotPattern = path("missing-folder/f%d.png");
+        options.shotFrames = {2, 3, 9};
+        ASSERT_TRUE(installScreenshots(options, device, *game));
+        for (int64_t n : {1, 3, 4}) {  // frame 2 skipped, as after a late frame
+            game->clock.frameNumber = n;
+            device.Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+            EXPECT_TRUE(device.Present());  // a failed write does not fail the frame
+        }
+    }  // the run ends before frame 9
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("frame 2 was not drawn"), std::string::npos) << said;
     EXPECT_NE(said.find("f3.png"), std::string::npos) << said;
+    EXPECT_NE(said.find("frame 9 was never presented"), std::string::npos) << said;
+    EXPECT_EQ(said.find("frame 4"), std::string::npos) << said;
 }
 
 TEST_F(Screenshots, NumberedShotTakesTheNextFreeNumber) {

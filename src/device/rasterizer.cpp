@@ -35,6 +35,12 @@ struct Setup {
     bool needLod = false;
     bool affine = false;  // rhw constant: derivatives, and so the mip level, are constant
     float constantLod = 0;
+    bool magBilinear = false, minBilinear = false;
+    uint32_t mipFilter = 0;
+    int levelCount = 0;
+    texel::LevelView levels[16];  // 8192 texels on a side make 14 levels
+    // Flat white with a texture-only or modulating stage: the texel is the colour as it is.
+    bool texelOnly = false;
 };
 
 // log2 from the float's exponent with a quadratic through the mantissa, exact at powers of
@@ -114,32 +120,28 @@ inline uint32_t blendGeneral(const RasterState& s, uint32_t src, uint32_t dst) {
     return out;
 }
 
-PLONKO_HOT uint32_t sampleLevel(const Texture& t, uint32_t filter, int level, float u, float v) {
-    const MipLevel& l = t.levels[size_t(level)];
-    return filter == 1 || filter == 0 ? texel::samplePoint(t, l, u, v)
-                                      : texel::sampleBilinear(t, l, u, v);
+PLONKO_HOT uint32_t sampleWith(bool bilinear, const texel::LevelView& l, float u, float v) {
+    return bilinear ? texel::sampleBilinear(l, u, v) : texel::samplePoint(l, u, v);
 }
 
-// lod is log2 of the texel footprint of one pixel: <= 0 magnified, > 0 minified.
-PLONKO_HOT uint32_t sampleTexture(const RasterState& s, float u, float v, float lod) {
-    const Texture& t = *s.texture;
-    if (lod <= 0.0f) return sampleLevel(t, s.magFilter, 0, u, v);
-    const int last = int(t.levels.size()) - 1;
-    switch (s.mipFilter) {
+// The minified case: lod > 0 is log2 of the texel footprint of one pixel.
+inline uint32_t sampleMinified(const Setup& st, float u, float v, float lod) {
+    const int last = st.levelCount - 1;
+    switch (st.mipFilter) {
         case 0:  // no mip mapping: the top level, minified
-            return sampleLevel(t, s.minFilter, 0, u, v);
+            return sampleWith(st.minBilinear, st.levels[0], u, v);
         case 1: {  // nearest level
             const float rounded = lod + 0.5f;
             const int level = rounded >= float(last) ? last : int(rounded);
-            return sampleLevel(t, s.minFilter, level, u, v);
+            return sampleWith(st.minBilinear, st.levels[level], u, v);
         }
         default: {  // blend the two nearest levels
-            if (lod >= float(last)) return sampleLevel(t, s.minFilter, last, u, v);
+            if (lod >= float(last)) return sampleWith(st.minBilinear, st.levels[last], u, v);
             const int level = int(lod);
             const uint32_t weight = uint32_t((lod - float(level)) * 256.0f);
-            const uint32_t a = sampleLevel(t, s.minFilter, level, u, v);
+            const uint32_t a = sampleWith(st.minBilinear, st.levels[level], u, v);
             if (weight == 0) return a;
-            return texel::lerp(a, sampleLevel(t, s.minFilter, level + 1, u, v), weight);
+            return texel::lerp(a, sampleWith(st.minBilinear, st.levels[level + 1], u, v), weight);
         }
     }
 }
@@ -165,25 +167,38 @@ struct Shader {
     // The mip level is chosen once per 2 x 2 quad: lods holds one value per quad of the
     // block's current pair of rows, worked out on the first row of the pair that reaches it
     // (bit i of lodKnown) and reused on the second.
+    //
+    // Everything the loop reads is copied into locals first: the colour and depth stores
+    // could otherwise alias the setup's floats and ints, and the compiler would reload them
+    // after every pixel.
     PLONKO_HOT void row(int bx, int y, unsigned mask, float* lods, unsigned& lodKnown) const {
         const float fx = float(bx) - st.x0, fy = float(y) - st.y0;
         const size_t start = size_t(y) * size_t(target.width) + size_t(bx);
-        uint32_t* color = target.color + start;
-        float* depth = target.depth + start;
-        float z = st.z.v0 + st.z.dx * fx + st.z.dy * fy;
+        uint32_t* __restrict color = target.color + start;
+        float* __restrict depth = target.depth + start;
+        const float dz = st.z.dx, drhw = st.rhw.dx, du = st.u.dx, dv = st.v.dx;
+        const float dr = st.r.dx, dg = st.g.dx, db = st.b.dx, da = st.a.dx;
+        float z = st.z.v0 + dz * fx + st.z.dy * fy;
         float rhw = 0, r = 0, g = 0, b = 0, a = 0, u = 0, v = 0;
-        if constexpr (kTextured || kGouraud) rhw = st.rhw.v0 + st.rhw.dx * fx + st.rhw.dy * fy;
+        if constexpr (kTextured || kGouraud) rhw = st.rhw.v0 + drhw * fx + st.rhw.dy * fy;
         if constexpr (kGouraud) {
-            r = st.r.v0 + st.r.dx * fx + st.r.dy * fy;
-            g = st.g.v0 + st.g.dx * fx + st.g.dy * fy;
-            b = st.b.v0 + st.b.dx * fx + st.b.dy * fy;
-            a = st.a.v0 + st.a.dx * fx + st.a.dy * fy;
+            r = st.r.v0 + dr * fx + st.r.dy * fy;
+            g = st.g.v0 + dg * fx + st.g.dy * fy;
+            b = st.b.v0 + db * fx + st.b.dy * fy;
+            a = st.a.v0 + da * fx + st.a.dy * fy;
         }
         if constexpr (kTextured) {
-            u = st.u.v0 + st.u.dx * fx + st.u.dy * fy;
-            v = st.v.v0 + st.v.dx * fx + st.v.dy * fy;
+            u = st.u.v0 + du * fx + st.u.dy * fy;
+            v = st.v.v0 + dv * fx + st.v.dy * fy;
         }
         const uint32_t flat = state.flatArgb;
+        const bool texelOnly = st.texelOnly;
+        const bool perQuadLod = st.needLod && !st.affine;
+        const float constantLod = st.constantLod;
+        const bool magBilinear = st.magBilinear;
+        const texel::LevelView top = st.levels[0];
+        // Untextured flat triangles have one colour throughout.
+        const uint32_t flatColor = kTextured ? 0u : combine(state, 0xFFFFFFFFu, flat);
         for (int i = 0; i < kBlock; ++i) {
             if (mask & (1u << i)) {
                 bool draw = true;
@@ -199,8 +214,8 @@ struct Shader {
                     uint32_t c;
                     if constexpr (kTextured) {
                         const float tu = u * w, tv = v * w;
-                        float lod = st.constantLod;
-                        if (st.needLod && !st.affine) {
+                        float lod = constantLod;
+                        if (perQuadLod) {
                             const unsigned q = unsigned(i) >> 1;
                             if (lodKnown & (1u << q)) {
                                 lod = lods[q];
@@ -210,9 +225,13 @@ struct Shader {
                                 lodKnown |= 1u << q;
                             }
                         }
-                        c = combine(state, sampleTexture(state, tu, tv, lod), diffuse);
-                    } else {
+                        const uint32_t t = lod <= 0.0f ? sampleWith(magBilinear, top, tu, tv)
+                                                       : sampleMinified(st, tu, tv, lod);
+                        c = (!kGouraud && texelOnly) ? t : combine(state, t, diffuse);
+                    } else if constexpr (kGouraud) {
                         c = combine(state, 0xFFFFFFFFu, diffuse);
+                    } else {
+                        c = flatColor;
                     }
                     if constexpr (kBlend == BlendMode::Replace) {
                         color[i] = c;
@@ -224,17 +243,17 @@ struct Shader {
                     if constexpr (kDepth) depth[i] = z;
                 }
             }
-            z += st.z.dx;
-            if constexpr (kTextured || kGouraud) rhw += st.rhw.dx;
+            z += dz;
+            if constexpr (kTextured || kGouraud) rhw += drhw;
             if constexpr (kGouraud) {
-                r += st.r.dx;
-                g += st.g.dx;
-                b += st.b.dx;
-                a += st.a.dx;
+                r += dr;
+                g += dg;
+                b += db;
+                a += da;
             }
             if constexpr (kTextured) {
-                u += st.u.dx;
-                v += st.v.dx;
+                u += du;
+                v += dv;
             }
         }
     }
@@ -396,6 +415,16 @@ void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
         st.texHeight = float(state.texture->height);
         st.needLod = state.minFilter != state.magFilter ||
                      (state.mipFilter != 0 && state.texture->levels.size() > 1);
+        // Point for POINT and NONE; anything else filters.
+        st.magBilinear = state.magFilter > 1;
+        st.minBilinear = state.minFilter > 1;
+        st.mipFilter = state.mipFilter;
+        st.levelCount = int(std::min<size_t>(state.texture->levels.size(), 16));
+        for (int k = 0; k < st.levelCount; ++k) st.levels[k] = texel::view(*state.texture, size_t(k));
+        const bool stageKeepsTexel =
+            (state.colorOp == CombineOp::Modulate || state.colorOp == CombineOp::Texture) &&
+            (state.alphaOp == CombineOp::Modulate || state.alphaOp == CombineOp::Texture);
+        st.texelOnly = state.flatColor && state.flatArgb == 0xFFFFFFFFu && stageKeepsTexel;
         st.affine = st.rhw.dx == 0.0f && st.rhw.dy == 0.0f;
         if (st.needLod && st.affine) {
             const float w = 1.0f / st.rhw.v0;

@@ -20,6 +20,7 @@
 
 namespace {
 
+constexpr uint32_t kMaxPrimitiveCount = 65535;
 constexpr uint32_t kTopDisable = 1;
 constexpr uint32_t kTopSelectArg2 = 3;
 constexpr uint32_t kArgCurrent = 1;  // at stage 0 the current colour is the diffuse colour
@@ -326,6 +327,10 @@ void SoftwareDevice::SetTexture(uint32_t stage, TextureHandle texture) {
 void SoftwareDevice::DrawPrimitiveUP(uint32_t primitiveType, uint32_t primitiveCount,
                                      const void* vertices, uint32_t stride) {
     if (primitiveType != D3DPT_TRIANGLEFAN || primitiveCount == 0 || vertices == nullptr) return;
+    // The device generation we stand in for drew at most 65535 primitives a call; a count
+    // beyond that is a corrupt argument, and honouring it would size our scratch buffers from
+    // it before reading a single vertex.
+    if (primitiveCount > kMaxPrimitiveCount) return;
     const uint32_t format = impl_->states.vertexFormat;
     const uint32_t size = format == kWorldVertexFormat    ? sizeof(WorldVertex)
                           : format == kScreenVertexFormat ? sizeof(ScreenVertexIn)

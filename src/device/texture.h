@@ -7,6 +7,7 @@
 // number, ends up on a texel inside the level.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -67,8 +68,13 @@ PLONKO_HOT uint32_t weigh4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t1
         _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(t00)), _mm_cvtsi32_si128(int(t10))), zero);
     const __m128i bottom = _mm_unpacklo_epi8(
         _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(t01)), _mm_cvtsi32_si128(int(t11))), zero);
-    const __m128i wTop = _mm_unpacklo_epi64(_mm_set1_epi16(short(w00)), _mm_set1_epi16(short(w10)));
-    const __m128i wBottom = _mm_unpacklo_epi64(_mm_set1_epi16(short(w01)), _mm_set1_epi16(short(w11)));
+    // The four weights in one register, then each repeated over its texel's four channels.
+    const __m128i packed = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w00 | w10 << 16)), _mm_cvtsi32_si128(int(w01 | w11 << 16))),
+        _mm_setzero_si128());
+    const __m128i pairs = _mm_or_si128(packed, _mm_slli_epi32(packed, 16));  // w w per 32 bits
+    const __m128i wTop = _mm_unpacklo_epi32(pairs, pairs);
+    const __m128i wBottom = _mm_unpackhi_epi32(pairs, pairs);
     // Products stay below 65536 and so does their sum: unsigned 16-bit lanes are enough.
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
@@ -79,41 +85,74 @@ PLONKO_HOT uint32_t weigh4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t1
 #endif
 }
 
-// The fractional part of a texture coordinate, in (-1, 1). Coordinates beyond a million
-// turns (or NaN) carry no usable fraction in a float anyway; they read as 0.
-PLONKO_HOT float wrapUnit(float u) {
-    if (!(u > -1.0e6f && u < 1.0e6f)) return 0.0f;
-    return u - float(int32_t(u));
+// Truncation towards zero with an answer for every input: out of range and NaN give
+// INT32_MIN (the SSE conversion's own result, which the plain form copies) instead of
+// undefined behaviour. Index arithmetic below is unsigned and masked or reduced, so even
+// that answer lands on a texel inside the level.
+PLONKO_HOT int32_t truncateToInt(float f) {
+#if defined(__SSE2__)
+    return _mm_cvttss_si32(_mm_set_ss(f));
+#else
+    if (!(f > -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
+    return int32_t(f);
+#endif
 }
 
-PLONKO_HOT int wrapIndex(int i, int size, bool powerOfTwo) {
-    return powerOfTwo ? (i & (size - 1)) : (i % size);  // i is never negative here
+// The fractional part of a texture coordinate, in (-1, 1) for every usable coordinate.
+PLONKO_HOT float wrapUnit(float u) { return u - float(truncateToInt(u)); }
+
+template <bool kPowerOfTwo>
+PLONKO_HOT uint32_t wrapIndex(uint32_t i, uint32_t size) {
+    return kPowerOfTwo ? (i & (size - 1)) : (i % size);
 }
 
-PLONKO_HOT uint32_t samplePoint(const Texture& t, const MipLevel& l, float u, float v) {
+// One mip level as the samplers need it, small enough to live in registers.
+struct LevelView {
+    const uint32_t* texels;
+    int width, height;
+    bool powerOfTwo;
+    float fwidth, fheight;  // the sizes as floats, so no pixel converts them again
+};
+
+inline LevelView view(const Texture& t, size_t level) {
+    const MipLevel& l = t.levels[level];
+    return LevelView{t.texels.data() + l.offset, l.width, l.height, l.powerOfTwo,
+                     float(l.width), float(l.height)};
+}
+
+template <bool kPowerOfTwo>
+PLONKO_HOT uint32_t samplePoint(const LevelView& l, float u, float v) {
     // The fractions are in (-1, 1); adding one whole turn makes the index non-negative, so
-    // the integer conversion is a floor.
-    const int x = int(wrapUnit(u) * float(l.width) + float(l.width));
-    const int y = int(wrapUnit(v) * float(l.height) + float(l.height));
-    const uint32_t* base = t.texels.data() + l.offset;
-    return base[size_t(wrapIndex(y, l.height, l.powerOfTwo)) * size_t(l.width) +
-                size_t(wrapIndex(x, l.width, l.powerOfTwo))];
+    // the truncation is a floor.
+    const uint32_t w = uint32_t(l.width), h = uint32_t(l.height);
+    const uint32_t x = uint32_t(truncateToInt(wrapUnit(u) * l.fwidth + l.fwidth));
+    const uint32_t y = uint32_t(truncateToInt(wrapUnit(v) * l.fheight + l.fheight));
+    return l.texels[size_t(wrapIndex<kPowerOfTwo>(y, h)) * w + wrapIndex<kPowerOfTwo>(x, w)];
 }
 
-PLONKO_HOT uint32_t sampleBilinear(const Texture& t, const MipLevel& l, float u, float v) {
+template <bool kPowerOfTwo>
+PLONKO_HOT uint32_t sampleBilinear(const LevelView& l, float u, float v) {
     // Texel positions in 24.8 fixed point, shifted by half a texel and kept positive.
-    const int fx = int((wrapUnit(u) * float(l.width) + (float(2 * l.width) - 0.5f)) * 256.0f);
-    const int fy = int((wrapUnit(v) * float(l.height) + (float(2 * l.height) - 0.5f)) * 256.0f);
-    const int x0 = wrapIndex(fx >> 8, l.width, l.powerOfTwo);
-    const int x1 = wrapIndex((fx >> 8) + 1, l.width, l.powerOfTwo);
-    const int y0 = wrapIndex(fy >> 8, l.height, l.powerOfTwo);
-    const int y1 = wrapIndex((fy >> 8) + 1, l.height, l.powerOfTwo);
-    const uint32_t* row0 = t.texels.data() + l.offset + size_t(y0) * size_t(l.width);
-    const uint32_t* row1 = t.texels.data() + l.offset + size_t(y1) * size_t(l.width);
-    const uint32_t wx = uint32_t(fx & 255), wy = uint32_t(fy & 255);
+    const uint32_t w = uint32_t(l.width), h = uint32_t(l.height);
+    const uint32_t fx = uint32_t(
+        truncateToInt((wrapUnit(u) * l.fwidth + (2.0f * l.fwidth - 0.5f)) * 256.0f));
+    const uint32_t fy = uint32_t(
+        truncateToInt((wrapUnit(v) * l.fheight + (2.0f * l.fheight - 0.5f)) * 256.0f));
+    const uint32_t x0 = wrapIndex<kPowerOfTwo>(fx >> 8, w);
+    const uint32_t x1 = wrapIndex<kPowerOfTwo>((fx >> 8) + 1, w);
+    const uint32_t* row0 = l.texels + size_t(wrapIndex<kPowerOfTwo>(fy >> 8, h)) * w;
+    const uint32_t* row1 = l.texels + size_t(wrapIndex<kPowerOfTwo>((fy >> 8) + 1, h)) * w;
+    const uint32_t wx = fx & 255, wy = fy & 255;
     const uint32_t w11 = (wx * wy) >> 8;
     return weigh4(row0[x0], row0[x1], row1[x0], row1[x1], 256 - wx - wy + w11, wx - w11,
                   wy - w11, w11);
+}
+
+PLONKO_HOT uint32_t samplePoint(const LevelView& l, float u, float v) {
+    return l.powerOfTwo ? samplePoint<true>(l, u, v) : samplePoint<false>(l, u, v);
+}
+PLONKO_HOT uint32_t sampleBilinear(const LevelView& l, float u, float v) {
+    return l.powerOfTwo ? sampleBilinear<true>(l, u, v) : sampleBilinear<false>(l, u, v);
 }
 
 }  // namespace texel

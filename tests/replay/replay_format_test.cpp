@@ -2,6 +2,8 @@
 // damaged or foreign file is refused with a reason instead of being played.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +67,8 @@ std::vector<uint8_t> sampleBytes() {
 }
 
 std::string writeTemp(const std::vector<uint8_t>& bytes, const char* name) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -218,6 +221,15 @@ const Damage kDamages[] = {
          b[before + 1] = 7;
      },
      true, "frame 7 follows frame 1"},
+    {"FrameNumberAtTheLimit",
+     [](auto& b) {
+         // The first frame claims the largest number there is; the next cannot follow it.
+         const size_t at = firstTag(b, ReplayTag::endFrame) + 1;
+         b.erase(b.begin() + static_cast<long>(at));
+         const uint8_t largest[] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f};
+         b.insert(b.begin() + static_cast<long>(at), largest, largest + 9);
+     },
+     true, "frame 2 follows frame 9223372036854775807"},
     {"RepeatBeforeAnyReading",
      [](auto& b) { b[firstTag(b, ReplayTag::keyDown)] = static_cast<uint8_t>(ReplayTag::controllerSame); },
      true, "repeated controller reading before any reading"},

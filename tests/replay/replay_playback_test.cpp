@@ -3,6 +3,8 @@
 // the recording in the window and none headless.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/replay_checksum.h"
@@ -231,7 +233,7 @@ TEST(ReplayPlayback, WindowKeepsTheRecordedPaceThenGoesLive) {
 }
 
 TEST(ReplayPlayback, RecorderFileHeaderNamesTheRace) {
-    const std::string path = testing::TempDir() + "plonko_header.rec";
+    const std::string path = testing::TempDir() + "plonko_header_" + std::to_string(getpid()) + ".rec";
     FakeLive live;
     live.quitAfter = 30;
     live.keys = raceKeys;

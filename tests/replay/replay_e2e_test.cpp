@@ -1,0 +1,301 @@
+// The game binary with --record, --replay and --timedemo: scripted headless races recorded
+// and played back, the regression recordings under tests/data/replays, and the exit status
+// and message for every kind of refusal.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/replay_format.h"
+#include "replay/replay_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGame = PLONKO_BINARY;
+const std::string kData = std::string(PLONKO_BUILD_DIR) + "/data";
+const std::string kReplays = std::string(PLONKO_SOURCE_DIR) + "/tests/data/replays";
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    const std::string s = readText(path);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+class ReplayE2E : public testing::Test {
+protected:
+    void SetUp() override {
+        // Other build folders may run these same tests at the same time: keep apart.
+        dir_ = fs::path(testing::TempDir()) /
+               ("plonko_replay_" + std::to_string(getpid()) + "_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    RunResult run(const std::string& args) const {
+        const std::string out = path("stdout.txt"), err = path("stderr.txt");
+        const std::string command = kGame + " " + args + " > " + out + " 2> " + err;
+        const int raw = std::system(command.c_str());
+        RunResult r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readText(out);
+        r.err = readText(err);
+        return r;
+    }
+
+    std::string headless(const std::string& args) const {
+        return "--headless --data " + kData + " " + args;
+    }
+
+    fs::path dir_;
+};
+
+// Columns by name, one map per frame.
+std::vector<std::map<std::string, std::string>> readTrace(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::vector<std::string> names;
+    std::vector<std::map<std::string, std::string>> rows;
+    auto split = [](const std::string& l) {
+        std::vector<std::string> cells;
+        std::stringstream s(l);
+        std::string cell;
+        while (std::getline(s, cell, ',')) cells.push_back(cell);
+        return cells;
+    };
+    if (std::getline(in, line)) names = split(line);
+    while (std::getline(in, line)) {
+        const auto cells = split(line);
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < names.size() && i < cells.size(); ++i) row[names[i]] = cells[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const char* kShortRace =
+    "5\n1 space\n3\n1 right\n3\n1 space\n"
+    "110\nmove 100 100\n30 space mouse\nmove 500 300\n30 space mouse\n1 enter numpad0\n"
+    "80 space\n";
+
+TEST_F(ReplayE2E, RecordedRaceReplaysToTheSameTrace) {
+    std::ofstream(path("race.txt")) << kShortRace;
+    const RunResult recorded = run(headless("--nodraw --autopilot --script " + path("race.txt") + " --record " +
+                                      path("race.rec") + " --trace " + path("live.csv")));
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const RunResult replayed = run(headless("--nodraw --replay " + path("race.rec") + " --trace " +
+                                      path("replay.csv")));
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, "");
+    // The information box went to standard output both times.
+    EXPECT_EQ(replayed.out, recorded.out);
+    EXPECT_NE(replayed.out.find("VERSION 2.3"), std::string::npos);
+
+    const std::string live = readText(path("live.csv")), again = readText(path("replay.csv"));
+    EXPECT_EQ(std::count(live.begin(), live.end(), '\n'), 1 + 5 + 1 + 3 + 1 + 3 + 1 + 110 + 30 + 30 + 1 + 80);
+    EXPECT_TRUE(live == again) << "traces differ";
+    // The recording ran with the autopilot and a calendar seed; the playback was given
+    // neither and took both from the file.
+    const auto rows = readTrace(path("replay.csv"));
+    EXPECT_EQ(rows.back().at("gameMode"), "3");
+}
+
+struct Refusal {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    int status;
+    const char* message;
+};
+
+class ReplayRefusalE2E : public ReplayE2E, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(ReplayRefusalE2E, ExitsWithItsStatusAndOneLine) {
+    std::vector<uint8_t> bytes = readBytes(kReplays + "/jump_mouse.rec");
+    ASSERT_GT(bytes.size(), 1000u);
+    GetParam().damage(bytes);
+    writeBytes(path("bad.rec"), bytes);
+    const RunResult r = run(headless("--nodraw --replay " + path("bad.rec")));
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    const std::string firstLine = r.err.substr(0, r.err.find('\n'));
+    EXPECT_EQ(firstLine.rfind("plonko: ", 0), 0u) << r.err;
+}
+
+const Refusal kRefusals[] = {
+    {"CorruptByte", [](auto& b) { b[b.size() / 2] ^= 0x01; }, 2, "corrupt (checksum mismatch)"},
+    {"Truncated", [](auto& b) { b.resize(b.size() - 100); }, 2, "truncated"},
+    {"Foreign", [](auto& b) { b.assign(2000, 'x'); }, 2, "not a plonko replay"},
+    {"Newer", [](auto& b) { b[8] = 2; }, 2, "newer plonko"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ReplayRefusalE2E, testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One key reading changed in the middle of a recording, behind a forged file checksum: the
+// playback stops at that very frame and says what went its own way.
+TEST_F(ReplayE2E, DesyncNamesTheFrameItHappens) {
+    std::ofstream(path("race.txt")) << kShortRace;
+    const RunResult recorded = run(headless("--nodraw --autopilot --script " + path("race.txt") +
+                                            " --record " + path("race.rec")));
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    std::vector<uint8_t> bytes = readBytes(path("race.rec"));
+    ReplayDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.open(bytes.data(), bytes.size(), error) && d.validate(error)) << error;
+    const int64_t target = 200;
+    int64_t frame = 1;
+    ReplayEvent e;
+    size_t keyAt = 0;
+    while (keyAt == 0 && d.next(e)) {
+        if (e.tag == ReplayTag::endFrame) ++frame;
+        if (frame == target && e.tag == ReplayTag::keyUp) keyAt = d.position() - 2;
+    }
+    ASSERT_NE(keyAt, 0u);
+    bytes[keyAt] = static_cast<uint8_t>(ReplayTag::keyDown);
+    refreshReplayCrc(bytes);
+    writeBytes(path("forged.rec"), bytes);
+
+    const RunResult r = run(headless("--nodraw --replay " + path("forged.rec") + " --trace " + path("bad.csv")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "plonko: replay desync at frame 200: the game state differs from the recording in: input\n");
+    // Playback stopped there: the trace ends with the frame that desynced.
+    EXPECT_EQ(readTrace(path("bad.csv")).size(), static_cast<size_t>(target));
+}
+
+TEST_F(ReplayE2E, BadRecordAndReplayOptionsAreUsageErrors) {
+    const RunResult unwritable = run(headless("--steps 3 --record /nonexistent-dir/x.rec"));
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.err, "plonko: /nonexistent-dir/x.rec: No such file or directory\n");
+    const RunResult missing = run(headless("--replay /nonexistent-dir/x.rec"));
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "plonko: /nonexistent-dir/x.rec: No such file or directory\n");
+    const RunResult both = run(headless("--steps 3 --record " + path("a.rec") + " --replay " + path("a.rec")));
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("cannot be used together"), std::string::npos) << both.err;
+    const RunResult demo = run("--data " + kData + " --timedemo /nonexistent-dir/x.rec");
+    EXPECT_EQ(demo.status, 2);
+}
+
+// The recordings kept in the repository, made with the game itself on the generated courses.
+// A failure here after a deliberate change to the simulation, the frame loop or the course
+// generator means the recordings must be made again: tests/data/replays/record.sh.
+TEST_F(ReplayE2E, RegressionRecordingsStillPlayFrameForFrame) {
+    const RunResult full = run(headless("--nodraw --replay " + kReplays + "/full_race.rec --trace " +
+                                  path("full.csv")));
+    ASSERT_EQ(full.status, 0) << full.err << "(re-record with tests/data/replays/record.sh if intended)";
+    const auto rows = readTrace(path("full.csv"));
+    bool hit = false, jump = false, finished = false, orbit = false;
+    for (size_t f = 1; f < rows.size(); ++f) {
+        const auto& a = rows[f - 1];
+        const auto& b = rows[f];
+        for (int j = 0; j < kItemCount; ++j) {
+            const std::string i = "i" + std::to_string(j) + ".";
+            // A live item takes a new random heading when it hits a cart.
+            if (std::stoi(a.at(i + "life")) > 0 && std::stoi(b.at(i + "life")) > 0 &&
+                a.at(i + "heading") != b.at(i + "heading"))
+                hit = true;
+        }
+        if (b.at("gameMode") == "3" && a.at("gameMode") == "3" && b.at("c0.onGround") == "0") jump = true;
+        if (b.at("raceOver") == "1" && b.at("c0.passes") == "10") finished = true;
+        if (b.at("gameMode") == "4" && a.at("gameMode") == "4" && a.at("orbitAngle") != b.at("orbitAngle"))
+            orbit = true;
+    }
+    EXPECT_TRUE(hit);
+    EXPECT_TRUE(jump);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(orbit);
+
+    const RunResult jumpMouse = run(headless("--nodraw --replay " + kReplays + "/jump_mouse.rec --trace " +
+                                       path("jump.csv")));
+    ASSERT_EQ(jumpMouse.status, 0) << jumpMouse.err << "(re-record with tests/data/replays/record.sh if intended)";
+    const auto jr = readTrace(path("jump.csv"));
+    ASSERT_FALSE(jr.empty());
+    EXPECT_EQ(jr.back().at("selectedCourse"), "3");
+    EXPECT_NE(jumpMouse.out.find("LOOP "), std::string::npos);
+    // The mouse: moves and the held button are in the recording.
+    const std::vector<uint8_t> bytes = readBytes(kReplays + "/jump_mouse.rec");
+    ReplayDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.open(bytes.data(), bytes.size(), error) && d.validate(error)) << error;
+    int moves = 0, held = 0;
+    ReplayEvent e;
+    while (d.next(e)) {
+        moves += e.tag == ReplayTag::messages;
+        held += e.tag == ReplayTag::keyDown && e.virtualKey == kVkMouseLeft;
+    }
+    EXPECT_EQ(moves, 4);
+    EXPECT_EQ(held, 80);
+}
+
+// A short recording into the countdown, so the world is drawn; the rasterizer is slow
+// under the sanitizers.
+TEST_F(ReplayE2E, TimedemoReportsItsFigures) {
+    std::ofstream(path("short.txt")) << "5\n1 space\n3\n1 space\n40\n";
+    const RunResult recorded = run(headless("--nodraw --script " + path("short.txt") + " --record " +
+                                            path("short.rec") + " --trace " + path("t.csv")));
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const RunResult r = run("--data " + kData + " --timedemo " + path("short.rec"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // A frame after a late one is not drawn, in a timedemo as in the game.
+    const auto rows = readTrace(path("t.csv"));
+    long long undrawn = 0;
+    for (size_t f = 1; f < rows.size(); ++f) undrawn += rows[f - 1].at("frameLate") == "1";
+    const std::vector<uint8_t> bytes = readBytes(path("short.rec"));
+    ReplayDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.open(bytes.data(), bytes.size(), error)) << error;
+    long long frames = 0, drawn = 0;
+    double seconds = 0, fps = 0, simMedian = 0, simWorst = 0, drawMedian = 0, drawWorst = 0;
+    long long simFrame = 0, drawFrame = 0;
+    char path[256];
+    ASSERT_EQ(std::sscanf(r.out.c_str(),
+                          "timedemo %255s %lld frames (%lld drawn) in %lf s, %lf fps\n"
+                          "simulation per frame: median %lf ms, worst %lf ms (frame %lld)\n"
+                          "drawing per frame: median %lf ms, worst %lf ms (frame %lld)",
+                          path, &frames, &drawn, &seconds, &fps, &simMedian, &simWorst, &simFrame,
+                          &drawMedian, &drawWorst, &drawFrame),
+              11)
+        << r.out;
+    EXPECT_EQ(frames, d.header().frameCount);
+    EXPECT_GE(undrawn, 1);  // at least the frame after the first, which is always late
+    EXPECT_EQ(drawn, frames - undrawn);
+    EXPECT_GT(seconds, 0);
+    EXPECT_NEAR(fps, static_cast<double>(frames) / seconds, fps * 0.01);
+    EXPECT_LE(simMedian, simWorst);
+    EXPECT_LE(drawMedian, drawWorst);
+    EXPECT_GT(drawMedian, 0);
+    EXPECT_GE(simFrame, 1);
+    EXPECT_LE(simFrame, frames);
+    EXPECT_GE(drawFrame, 1);
+}
+
+}  // namespace

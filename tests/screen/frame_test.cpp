@@ -154,6 +154,8 @@ struct ModeCase {
     std::vector<std::string> texts;  // exactly the strings drawn
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << "gameMode " << c.mode; }
+
 class ModeScreen : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(ModeScreen, DrawsItsOwnScreenAndNoOther) {
@@ -269,6 +271,10 @@ struct ClockCase {
     const char* time;      // nullptr: no race time
 };
 
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << "mode " << c.mode << ", raceClock " << c.raceClock;
+}
+
 class HudClock : public testing::TestWithParam<ClockCase> {};
 
 TEST_P(HudClock, ShowsCountdownFigureGoAndTime) {
@@ -319,6 +325,8 @@ struct LapCase {
     int passes;
     const char* text;
 };
+
+void PrintTo(const LapCase& c, std::ostream* os) { *os << "passes " << c.passes; }
 
 class HudLap : public testing::TestWithParam<LapCase> {};
 
@@ -442,6 +450,8 @@ struct MessageCase {
     float scale;
     uint32_t alpha;
 };
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << "messageTimer " << c.timer; }
 
 class MessageLine : public testing::TestWithParam<MessageCase> {};
 

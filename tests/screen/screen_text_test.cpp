@@ -52,6 +52,8 @@ struct GlyphCase {
     int column, row;
 };
 
+void PrintTo(const GlyphCase& c, std::ostream* os) { *os << "code " << c.code; }
+
 class GlyphCell : public testing::TestWithParam<GlyphCase> {};
 
 TEST_P(GlyphCell, SamplesItsAtlasCellOrNothing) {
@@ -142,6 +144,10 @@ struct NumberCase {
     int value;
     std::vector<int> cells;  // left to right
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.digits << " digits of " << c.value;
+}
 
 class NumberDigits : public testing::TestWithParam<NumberCase> {};
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+// Carts stay within +-44 and a driver looks at most 6 units ahead.
+constexpr double kProbeReach = 44.0 + 6.0 + 0.5;
+
 bool isSea(const CourseShape& shape, double x, double z) {
     return shape.theme == Theme::island && std::min(x, z) < -47.5;
 }
@@ -17,8 +20,11 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
         for (int column = 0; column < kMapCells; ++column) {
             const TrackNear& near = field.at(column, row);
             const double x = -60.0 + (column + 0.5) * kMapCell, z = -60.0 + (row + 0.5) * kMapCell;
+            // Everything a cart or a driver's probe can reach off the track is rough: ordinary
+            // ground beside the rough band would steer a driver who strayed onto it further
+            // away, out to the bound, where nothing turns it back.
             uint8_t value = isSea(shape, x, z) ? kCellSea : kCellLand;
-            if (near.distance < shape.halfWidth + kRoughWidth) value = kCellRough;
+            if (std::max(std::fabs(x), std::fabs(z)) < kProbeReach) value = kCellRough;
             if (near.distance < shape.halfWidth) value = kCellTrack;
             if (near.distance < shape.halfWidth + kZoneOverhang) {
                 for (int k = 0; k < 3; ++k) {

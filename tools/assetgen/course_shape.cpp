@@ -44,21 +44,21 @@ const std::vector<CourseShape>& courseShapes() {
     // the grid are in a line so the straight runs from well behind the grid to past the line.
     static const std::vector<CourseShape> shapes = {
         {"i_beach_side", Theme::island, Relief::dunes,
-         {{30.5, -37, 9}, {30.5, 20, 12}, {10, 29, 14}, {-20, 26, 12}, {-30, 10, 10}, {-22, -6, 10},
-          {-30, -22, 10}, {-22, -37, 10}},
+         {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-17, -8, 10},
+          {-26, -22, 10}, {-18, -37, 10}},
          3.4, {}, {}, 1.0 / 3, 2.0 / 3},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise.
         {"i_eight_road", Theme::island, Relief::eight,
-         {{30.5, -37, 9}, {30.5, 4, 10}, {-31, 4, 10}, {-31, 33, 10}, {0, 33, 10}, {0, -37, 10}},
+         {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
          3.3, {{0, 4}}, {}, 0.30, 0.80},
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
           {-37, -28, 12}, {-20, -37.5, 12}},
          3.5, {}, {}, 1.0 / 3, 2.0 / 3},
         {"f_jump_hill", Theme::future, Relief::jumps,
-         {{30.5, -37, 9}, {30.5, 36, 10}, {-37, 36, 10}, {-37, -37, 10}},
-         3.4, {}, {{30.5, 10}, {0, 36}, {-37, 2}, {-4, -37}}, 1.0 / 3, 2.0 / 3},
+         {{30.5, -37, 9}, {30.5, 30, 10}, {-30, 30, 10}, {-30, -37, 10}},
+         3.4, {}, {{30.5, 8}, {0, 30}, {-30, 0}}, 1.0 / 3, 2.0 / 3},
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
          {{30.5, -37, 9}, {30.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10}, {-8, 34, 9},
           {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
@@ -198,24 +198,27 @@ TrackField makeTrackField(const CentreLine& line, int size, double origin, doubl
 namespace {
 
 // Height along the track, by lap distance s.
-double trackProfile(const CourseShape& shape, const CentreLine& line, double s) {
+double trackProfile(const CourseShape& shape, const CentreLine& line, double s, double x, double z) {
     const double L = line.length;
     switch (shape.relief) {
         case Relief::dunes:
             // Long low swells: a cart rides them without leaving the ground.
             return 0.45 + 0.22 * std::sin(2 * kPi * s / (L / 5)) + 0.1 * std::sin(2 * kPi * s / (L / 11) + 1.0);
-        case Relief::eight: {
-            // Level where the road crosses itself, so both passes meet at one height.
-            return 0.5 + 0.2 * std::sin(2 * kPi * s / (L / 4));
-        }
+        case Relief::eight:
+            // Set by position, not by lap distance: the two passes over the crossing must meet
+            // at one height.
+            return 0.55 + 0.25 * std::sin(x / 9.0) * std::cos(z / 11.0);
         case Relief::sweepers:
             return 0.7 + 0.35 * std::sin(2 * kPi * s / (L / 3) + 0.5);
         case Relief::jumps: {
-            // Kickers: a straight ramp up, then the ground falls away within one grid step so the
-            // cart leaves it with the climb's upward speed. The rise and length are chosen for
-            // about 40 frames in the air at top speed.
+            // Crests: a ramp up, then the ground falls away faster than a cart's flight path
+            // curves (gravity 0.004 a frame at 0.2 a frame needs a fall of more than 0.1 per
+            // unit), so the cart leaves it with the climb's upward speed: about 25 frames in the
+            // air at top speed. Not more: a cart cannot steer or grip in the air, and one that
+            // an item spins there lands facing any way. The far side is a ramp too, not a
+            // wall, so a cart that comes the wrong way is not thrown sky high.
             double h = 0.3;
-            const double rise = 1.6, up = 6.0, down = 2.0;
+            const double rise = 0.8, up = 6.0, down = 4.0;
             std::vector<double> crests;
             for (const Vec2& j : shape.jumps) crests.push_back(nearestOnTrack(line, j.x, j.z).along);
             for (double crest : crests) {
@@ -257,7 +260,7 @@ double courseHeight(const CourseShape& shape, const CentreLine& line, const Trac
     // surface never tilts sideways. Further out it blends into the scenery.
     const double edge = shape.halfWidth + 3.0;
     const double t = smoothStep(edge, edge + 6.0, near.distance);
-    const double h = trackProfile(shape, line, near.along) * (1 - t) + sceneryHeight(shape, x, z) * t;
+    const double h = trackProfile(shape, line, near.along, x, z) * (1 - t) + sceneryHeight(shape, x, z) * t;
     return std::clamp(h, 0.0, 2.55);
 }
 

@@ -32,11 +32,11 @@ Picture makeSky() {
             if (v < horizon) {
                 const double up = (horizon - v) / horizon;  // 0 at the horizon, 1 at the top
                 c = mixRgb(0xcfe6f5, 0x3a78c8, std::pow(up, 0.6));
-                if (y == 0) c = 0x3a78c8;
                 // Clouds: periodic noise, flattened towards the horizon.
                 const double n = periodicNoise(u, v * 3.0, 7u, 12, 5);
                 const double cloud = clamp01((n - 0.55) * 4.0) * clamp01(up * 4.0) * clamp01((1 - up) * 2.5);
                 c = mixRgb(c, 0xffffff, cloud * 0.85);
+                if (y == 0) c = 0x3a78c8;
             } else {
                 const double down = (v - horizon) / (1 - horizon);  // 0 at the horizon, 1 at the bottom
                 c = mixRgb(0x6aa8c8, 0x123a66, std::pow(down, 0.5));
@@ -57,7 +57,7 @@ Picture makeSky() {
         double centre, width, height;
         bool city;
     };
-    const Island islands[] = {{0.05, 0.12, 22, false}, {0.24, 0.07, 12, false}, {0.40, 0.15, 30, false},
+    const Island islands[] = {{0.09, 0.12, 22, false}, {0.24, 0.07, 12, false}, {0.40, 0.15, 30, false},
                               {0.58, 0.10, 26, true},  {0.74, 0.06, 10, false}, {0.88, 0.11, 18, false}};
     for (const Island& is : islands) {
         for (double shift : {-1.0, 0.0, 1.0}) {

@@ -195,7 +195,7 @@ Picture makeGlyphAtlas(const Fonts& fonts) {
         cairo_set_font_size(cr, size);
         cairo_text_extents_t e;
         cairo_text_extents(cr, text, &e);
-        const double room = 9.6;  // ink width that leaves room for the outline
+        const double room = 8.4;  // ink width that leaves room for the outline
         const double squeeze = e.width > room ? room / e.width : 1.0;
         cairo_save(cr);
         cairo_rectangle(cr, x, y, 13, 23);

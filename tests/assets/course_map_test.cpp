@@ -1,0 +1,232 @@
+// The five courses as the simulation and the computer drivers will meet them, checked from the
+// generated files alone: the grid stands on track, each sector zone cuts the whole track, the
+// track is enclosed by rough ground wide enough for the drivers' probes, it stays inside the
+// bound, its surface is smooth, and only the figure-eight crosses itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <memory>
+
+#include "data_files.h"
+#include "race/course.h"
+
+using namespace assets_test;
+
+namespace {
+
+constexpr int kN = 256;
+constexpr double kCell = 0.46075;
+
+struct CourseCase {
+    const char* stem;
+    bool crossesItself;
+    double steepestStep;  // largest height change between neighbouring track cells
+};
+
+int cellIndex(int column, int row) { return row * kN + column; }
+double cellCentre(int i) { return -60.0 + (i + 0.5) * kCell; }
+
+// The driveable region: every cell reachable from the grid without crossing rough ground.
+std::vector<uint8_t> trackRegion(const CourseData& course) {
+    std::vector<uint8_t> in(kN * kN, 0);
+    std::deque<int> open;
+    const int start = cellIndex(static_cast<int>((30.5 + 60) / kCell), static_cast<int>((-19.0 + 60) / kCell));
+    in[start] = 1;
+    open.push_back(start);
+    while (!open.empty()) {
+        const int i = open.front();
+        open.pop_front();
+        const int c = i % kN, r = i / kN;
+        const int next[4][2] = {{c + 1, r}, {c - 1, r}, {c, r + 1}, {c, r - 1}};
+        for (const auto& n : next) {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= kN || n[1] >= kN) continue;
+            const int j = cellIndex(n[0], n[1]);
+            if (in[j] || course.courseMap[j] == 1) continue;
+            in[j] = 1;
+            open.push_back(j);
+        }
+    }
+    return in;
+}
+
+// Labels the 4-connected components of the cells for which keep() holds inside a window.
+template <typename Keep>
+std::vector<int> components(int c0, int r0, int c1, int r1, Keep keep, int& count) {
+    std::vector<int> label(kN * kN, -1);
+    count = 0;
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            const int i = cellIndex(c, r);
+            if (label[i] >= 0 || !keep(i)) continue;
+            std::deque<int> open{i};
+            label[i] = count;
+            while (!open.empty()) {
+                const int j = open.front();
+                open.pop_front();
+                const int jc = j % kN, jr = j / kN;
+                const int next[4][2] = {{jc + 1, jr}, {jc - 1, jr}, {jc, jr + 1}, {jc, jr - 1}};
+                for (const auto& n : next) {
+                    if (n[0] < c0 || n[1] < r0 || n[0] > c1 || n[1] > r1) continue;
+                    const int k = cellIndex(n[0], n[1]);
+                    if (label[k] >= 0 || !keep(k)) continue;
+                    label[k] = count;
+                    open.push_back(k);
+                }
+            }
+            ++count;
+        }
+    }
+    return label;
+}
+
+class Courses : public ::testing::TestWithParam<CourseCase> {
+protected:
+    void SetUp() override {
+        course = std::make_unique<CourseData>();
+        ASSERT_TRUE(loadCourseData(builtDataDir(), GetParam().stem, *course)) << GetParam().stem;
+        track = trackRegion(*course);
+    }
+    std::unique_ptr<CourseData> course;
+    std::vector<uint8_t> track;
+};
+
+}  // namespace
+
+TEST_P(Courses, GridStandsOnOrdinaryTrack) {
+    const double gridX[8] = {31, 30, 31, 30, 31, 30, 31, 30};
+    const double gridZ[8] = {-23, -15, -16, -17, -18, -19, -20, -21};
+    for (int k = 0; k < 8; ++k) {
+        // The cart's own cell and the corners of its footprint.
+        for (double dx : {-0.15, 0.0, 0.15}) {
+            for (double dz : {-0.21, 0.0, 0.21}) {
+                const uint8_t v = courseMapCell(*course, static_cast<float>(gridX[k] + dx), static_cast<float>(gridZ[k] + dz));
+                EXPECT_TRUE(v == 0 || v > 4) << "grid place " << k << " stands on map value " << int(v);
+            }
+        }
+    }
+}
+
+// Each zone band, seen in a window around it, must split the track into exactly two pieces (the
+// ground before it and after it) and be at least three cells thick between them, so a cart at
+// top speed (0.2 a frame, under half a cell) always lands in it.
+TEST_P(Courses, EveryZoneBandCutsTheWholeTrack) {
+    for (int zone = 2; zone <= 4; ++zone) {
+        int c0 = kN, r0 = kN, c1 = -1, r1 = -1, cells = 0;
+        for (int i = 0; i < kN * kN; ++i) {
+            if (course->courseMap[i] != zone) continue;
+            ++cells;
+            c0 = std::min(c0, i % kN), c1 = std::max(c1, i % kN);
+            r0 = std::min(r0, i / kN), r1 = std::max(r1, i / kN);
+        }
+        ASSERT_GT(cells, 0) << "zone " << zone << " is missing";
+        c0 = std::max(0, c0 - 12), r0 = std::max(0, r0 - 12), c1 = std::min(kN - 1, c1 + 12), r1 = std::min(kN - 1, r1 + 12);
+        int count = 0;
+        const std::vector<int> label = components(
+            c0, r0, c1, r1, [&](int i) { return track[i] && course->courseMap[i] != zone; }, count);
+        // The pieces that touch the band.
+        std::vector<int> touching;
+        for (int i = 0; i < kN * kN; ++i) {
+            if (course->courseMap[i] != zone) continue;
+            const int c = i % kN, r = i / kN;
+            const int next[4][2] = {{c + 1, r}, {c - 1, r}, {c, r + 1}, {c, r - 1}};
+            for (const auto& n : next) {
+                const int j = cellIndex(n[0], n[1]);
+                if (label[j] >= 0 && std::find(touching.begin(), touching.end(), label[j]) == touching.end()) {
+                    touching.push_back(label[j]);
+                }
+            }
+        }
+        ASSERT_EQ(touching.size(), 2u) << "zone " << zone << " does not cut the track in two";
+        // Thickness: steps through the band from the piece before to the piece after.
+        std::vector<int> steps(kN * kN, -1);
+        std::deque<int> open;
+        for (int i = 0; i < kN * kN; ++i) {
+            if (course->courseMap[i] != zone) continue;
+            const int c = i % kN, r = i / kN;
+            const int next[4][2] = {{c + 1, r}, {c - 1, r}, {c, r + 1}, {c, r - 1}};
+            for (const auto& n : next) {
+                if (label[cellIndex(n[0], n[1])] == touching[0] && steps[i] < 0) {
+                    steps[i] = 1;
+                    open.push_back(i);
+                }
+            }
+        }
+        int thinnest = 1 << 20;
+        while (!open.empty()) {
+            const int i = open.front();
+            open.pop_front();
+            const int c = i % kN, r = i / kN;
+            const int next[4][2] = {{c + 1, r}, {c - 1, r}, {c, r + 1}, {c, r - 1}};
+            for (const auto& n : next) {
+                const int j = cellIndex(n[0], n[1]);
+                if (label[j] == touching[1]) thinnest = std::min(thinnest, steps[i]);
+                if (course->courseMap[j] == zone && steps[j] < 0) {
+                    steps[j] = steps[i] + 1;
+                    open.push_back(j);
+                }
+            }
+        }
+        EXPECT_GE(thinnest, 3) << "zone " << zone << " is thinner than three cells";
+    }
+}
+
+// The track is enclosed by rough ground (the flood from the grid never reaches the map's edge
+// or the bound), and within the reach of a driver's longest probe, 6 units, of any track cell
+// there is only track or rough: a driver never sees ordinary ground beyond the rough band,
+// which would pull it off the course.
+TEST_P(Courses, TrackIsEnclosedByRoughWiderThanTheDriversLook) {
+    const int reach = static_cast<int>(std::ceil(6.0 / kCell));
+    int trackCells = 0;
+    for (int i = 0; i < kN * kN; ++i) {
+        if (!track[i]) continue;
+        ++trackCells;
+        const int c = i % kN, r = i / kN;
+        ASSERT_LE(std::fabs(cellCentre(c)), 42.0) << "track cell outside the bound at column " << c;
+        ASSERT_LE(std::fabs(cellCentre(r)), 42.0) << "track cell outside the bound at row " << r;
+        for (int dr = -reach; dr <= reach; dr += 2) {
+            for (int dc = -reach; dc <= reach; dc += 2) {
+                if (dr * dr + dc * dc > reach * reach) continue;
+                const int j = cellIndex(c + dc, r + dr);
+                ASSERT_TRUE(track[j] || course->courseMap[j] == 1)
+                    << "ordinary ground off the track in a probe's reach near (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+            }
+        }
+    }
+    EXPECT_GT(trackCells, 2000);  // a real circuit, not a pocket around the grid
+}
+
+// Holes in the driveable region: a plain circuit has one (its infield), a figure-eight two.
+TEST_P(Courses, OnlyTheFigureEightCrossesItself) {
+    int count = 0;
+    components(0, 0, kN - 1, kN - 1, [&](int i) { return !track[i]; }, count);
+    // The outfield is one of the components, every infield another.
+    EXPECT_EQ(count - 1, GetParam().crossesItself ? 2 : 1);
+}
+
+TEST_P(Courses, TrackSurfaceIsSmooth) {
+    double steepest = 0;
+    for (int r = 0; r < kN; ++r) {
+        for (int c = 0; c + 1 < kN; ++c) {
+            for (const int j : {cellIndex(c + 1, r), cellIndex(c, r + 1 < kN ? r + 1 : r)}) {
+                const int i = cellIndex(c, r);
+                if (!track[i] || !track[j] || i == j) continue;
+                const double a = groundHeight(*course, static_cast<float>(cellCentre(i % kN)), static_cast<float>(cellCentre(i / kN)), 0);
+                const double b = groundHeight(*course, static_cast<float>(cellCentre(j % kN)), static_cast<float>(cellCentre(j / kN)), 0);
+                steepest = std::max(steepest, std::fabs(a - b));
+            }
+        }
+    }
+    // Gentle swells change by a few hundredths between cells; a step where two parts of the
+    // track meet at different heights, or a ramp steeper than a crest, shows as more.
+    EXPECT_LE(steepest, GetParam().steepestStep);
+    EXPECT_GT(steepest, 0.0) << "no relief at all";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Courses,
+                         ::testing::Values(CourseCase{"i_beach_side", false, 0.06}, CourseCase{"i_eight_road", true, 0.06},
+                                           CourseCase{"f_high_speed_link", false, 0.06},
+                                           CourseCase{"f_jump_hill", false, 0.12},
+                                           CourseCase{"h_overdrive_way", false, 0.06}),
+                         [](const auto& info) { return std::string(info.param.stem); });

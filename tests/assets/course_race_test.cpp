@@ -1,0 +1,175 @@
+// Whole races on the generated courses: the game itself, headless, all eight carts under the
+// computer drivers (--autopilot), drawing discarded. Every cart must finish three laps within
+// 7000 frames of the start on every course; the jump course must throw carts into the air;
+// and the five courses must not all drive alike. Races run side by side, one process each.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data_files.h"
+
+using namespace assets_test;
+
+namespace {
+
+constexpr int kFrameLimit = 7000;
+constexpr int kAirStretch = 15;  // frames off the ground that count as a jump
+
+struct RaceResult {
+    bool ran = false;
+    std::string error;
+    int raceStart = 0;         // first frame in the race mode
+    int finish[8] = {};        // frame of each cart's tenth pass, 0 if never
+    int playerPass[11] = {};   // frame of each of the player's passes
+    int airStretches = 0;      // stretches of kAirStretch frames or more off the ground, all carts
+    int longestAir = 0;
+};
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> out;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, ',')) out.push_back(field);
+    return out;
+}
+
+// Title, Space, Right once per course step, Space: the countdown starts on that course.
+std::string scriptFor(int course) {
+    std::string s = "5\n1 space\n5\n";
+    for (int k = 0; k < course; ++k) s += "1 right\n2\n";
+    return s + "1 space\n";
+}
+
+RaceResult runRace(int course, int seed) {
+    RaceResult result;
+    char pattern[] = "/tmp/plonko_race_XXXXXX";
+    if (!mkdtemp(pattern)) {
+        result.error = "no temporary folder";
+        return result;
+    }
+    const std::string dir = pattern, script = dir + "/script.txt", trace = dir + "/trace.csv";
+    std::ofstream(script) << scriptFor(course);
+    const std::string command = std::string(PLONKO_BINARY) + " --headless --nodraw --autopilot --data " + builtDataDir() +
+                                " --script " + script + " --steps 7400 --seed " + std::to_string(seed) + " --trace " +
+                                trace + " > " + dir + "/out.txt 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        result.error = "the game failed: " + command;
+    } else {
+        std::ifstream in(trace);
+        std::string line;
+        std::getline(in, line);
+        const std::vector<std::string> header = split(line);
+        auto column = [&](const std::string& name) {
+            for (size_t i = 0; i < header.size(); ++i)
+                if (header[i] == name) return static_cast<int>(i);
+            return -1;
+        };
+        const int frameCol = column("frame"), modeCol = column("gameMode");
+        int passesCol[8], groundCol[8], run[8] = {};
+        for (int k = 0; k < 8; ++k) {
+            passesCol[k] = column("c" + std::to_string(k) + ".passes");
+            groundCol[k] = column("c" + std::to_string(k) + ".onGround");
+        }
+        if (frameCol < 0 || modeCol < 0 || passesCol[7] < 0 || groundCol[7] < 0) {
+            result.error = "trace lacks the columns it should have";
+        } else {
+            while (std::getline(in, line)) {
+                const std::vector<std::string> f = split(line);
+                if (static_cast<int>(f.size()) < static_cast<int>(header.size())) break;
+                const int frame = std::atoi(f[frameCol].c_str());
+                if (result.raceStart == 0 && std::atoi(f[modeCol].c_str()) == 3) result.raceStart = frame;
+                if (result.raceStart == 0) continue;
+                for (int k = 0; k < 8; ++k) {
+                    const int passes = std::atoi(f[passesCol[k]].c_str());
+                    if (passes >= 10 && result.finish[k] == 0) result.finish[k] = frame;
+                    if (k == 0 && passes >= 1 && passes <= 10 && result.playerPass[passes] == 0) result.playerPass[passes] = frame;
+                    if (std::atoi(f[groundCol[k]].c_str()) == 0) {
+                        ++run[k];
+                    } else {
+                        if (run[k] >= kAirStretch) ++result.airStretches;
+                        result.longestAir = std::max(result.longestAir, run[k]);
+                        run[k] = 0;
+                    }
+                }
+            }
+            result.ran = result.raceStart > 0;
+            if (!result.ran) result.error = "the race never started";
+        }
+    }
+    std::remove(script.c_str());
+    std::remove(trace.c_str());
+    std::remove((dir + "/out.txt").c_str());
+    rmdir(dir.c_str());
+    return result;
+}
+
+// Races of the given (course, seed) pairs, all at once.
+std::vector<RaceResult> runRaces(const std::vector<std::pair<int, int>>& races) {
+    std::vector<std::future<RaceResult>> running;
+    for (const auto& r : races) running.push_back(std::async(std::launch::async, runRace, r.first, r.second));
+    std::vector<RaceResult> results;
+    for (auto& f : running) results.push_back(f.get());
+    return results;
+}
+
+const char* kStems[] = {"i_beach_side", "i_eight_road", "f_high_speed_link", "f_jump_hill", "h_overdrive_way"};
+const int kSeeds[] = {1, 2, 3};
+constexpr int kJumpCourse = 3;
+
+}  // namespace
+
+class CourseRaces : public ::testing::TestWithParam<int> {};
+
+TEST_P(CourseRaces, EveryCartFinishesThreeLapsWithin7000Frames) {
+    const int course = GetParam();
+    std::vector<std::pair<int, int>> races;
+    for (int seed : kSeeds) races.push_back({course, seed});
+    const std::vector<RaceResult> results = runRaces(races);
+    for (size_t r = 0; r < results.size(); ++r) {
+        const RaceResult& race = results[r];
+        ASSERT_TRUE(race.ran) << race.error;
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_GT(race.finish[k], 0) << kStems[course] << " seed " << kSeeds[r] << ": cart " << k << " never finished";
+            if (race.finish[k] > 0) {
+                EXPECT_LE(race.finish[k] - race.raceStart, kFrameLimit)
+                    << kStems[course] << " seed " << kSeeds[r] << ": cart " << k << " finished late";
+            }
+        }
+        if (course == kJumpCourse) {
+            // Three crests a lap, three laps, eight carts: most crests must throw the carts.
+            EXPECT_GE(race.airStretches, 8 * 3 * 2) << "seed " << kSeeds[r];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CourseRaces, ::testing::Range(0, 5), [](const auto& info) { return std::string(kStems[info.param]); });
+
+// The player's average lap (passes 1 to 10 are three laps) on each course, on one seed: no two
+// courses within 3 % of each other.
+TEST(CourseRacesCompared, LapTimesDifferBetweenCourses) {
+    std::vector<std::pair<int, int>> races;
+    for (int course = 0; course < 5; ++course) races.push_back({course, 1});
+    const std::vector<RaceResult> results = runRaces(races);
+    double lap[5];
+    for (int c = 0; c < 5; ++c) {
+        ASSERT_TRUE(results[c].ran) << results[c].error;
+        ASSERT_GT(results[c].playerPass[10], 0) << kStems[c];
+        lap[c] = (results[c].playerPass[10] - results[c].playerPass[1]) / 3.0;
+    }
+    for (int a = 0; a < 5; ++a) {
+        for (int b = a + 1; b < 5; ++b) {
+            EXPECT_GT(std::fabs(lap[a] - lap[b]), 0.03 * std::min(lap[a], lap[b]))
+                << kStems[a] << " " << lap[a] << " frames a lap, " << kStems[b] << " " << lap[b];
+        }
+    }
+}

@@ -213,7 +213,7 @@ TEST_F(ReplayE2E, RegressionRecordingsStillPlayFrameForFrame) {
                                   path("full.csv")));
     ASSERT_EQ(full.status, 0) << full.err << "(re-record with tests/data/replays/record.sh if intended)";
     const auto rows = readTrace(path("full.csv"));
-    bool hit = false, jump = false, finished = false, orbit = false;
+    bool hit = false, finished = false, orbit = false;
     for (size_t f = 1; f < rows.size(); ++f) {
         const auto& a = rows[f - 1];
         const auto& b = rows[f];
@@ -224,13 +224,11 @@ TEST_F(ReplayE2E, RegressionRecordingsStillPlayFrameForFrame) {
                 a.at(i + "heading") != b.at(i + "heading"))
                 hit = true;
         }
-        if (b.at("gameMode") == "3" && a.at("gameMode") == "3" && b.at("c0.onGround") == "0") jump = true;
         if (b.at("raceOver") == "1" && b.at("c0.passes") == "10") finished = true;
         if (b.at("gameMode") == "4" && a.at("gameMode") == "4" && a.at("orbitAngle") != b.at("orbitAngle"))
             orbit = true;
     }
     EXPECT_TRUE(hit);
-    EXPECT_TRUE(jump);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(orbit);
 
@@ -240,6 +238,13 @@ TEST_F(ReplayE2E, RegressionRecordingsStillPlayFrameForFrame) {
     const auto jr = readTrace(path("jump.csv"));
     ASSERT_FALSE(jr.empty());
     EXPECT_EQ(jr.back().at("selectedCourse"), "3");
+    // Carts leave the ground on the jump hill (not counting the drop onto the grid at the start).
+    int raceFrames = 0, airborne = 0;
+    for (const auto& row : jr) {
+        if (row.at("gameMode") != "3" || ++raceFrames < 30) continue;
+        for (int k = 0; k < kCartCount; ++k) airborne += row.at("c" + std::to_string(k) + ".onGround") == "0";
+    }
+    EXPECT_GT(airborne, 10);
     EXPECT_NE(jumpMouse.out.find("LOOP "), std::string::npos);
     // The mouse: moves and the held button are in the recording.
     const std::vector<uint8_t> bytes = readBytes(kReplays + "/jump_mouse.rec");

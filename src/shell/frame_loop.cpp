@@ -67,9 +67,13 @@ void tickClocks(Game& game, Platform& platform) {
     FrameClock& clock = game.clock;
 
     // The next second starts when this tick is noticed, not at stamp + 1000, so a race-clock
-    // second lasts at least 1000 ms and up to a frame more. Unsigned on purpose: the stamp
-    // plus 1000 wraps like the timer does.
-    if (platform.milliseconds() >= clock.clockStamp + kSecondMilliseconds) {
+    // second lasts at least 1000 ms and up to a frame more. The test is on the time elapsed
+    // since the stamp, in unsigned arithmetic: comparing the reading with stamp + 1000 would,
+    // once that sum wraps past 2^32, tick on every frame of the timer's last second before
+    // its wrap, and after a stall across the wrap would not tick again for 49 days. With a
+    // stamp of 0 (program start, race reset) both forms agree: a tick as soon as the timer
+    // reads 1000 or more.
+    if (platform.milliseconds() - clock.clockStamp >= kSecondMilliseconds) {
         ++clock.raceClock;
         clock.clockStamp = platform.milliseconds();
     }

@@ -100,11 +100,51 @@ TEST(TickClocks, RaceClockTicksOnceAThousandMillisecondsHavePassed) {
     tickClocks(*game, platform);
     EXPECT_EQ(clock.raceClock, 2);
     EXPECT_EQ(clock.clockStamp, 6021u);
-    // stamp + 1000 wraps like the timer: the unsigned comparison then holds at once.
-    clock.clockStamp = 0xfffffe00u;
-    platform.now = 0xfffffe01u;
-    tickClocks(*game, platform);
-    EXPECT_EQ(clock.raceClock, 3);
+}
+
+struct ClockWrapCase {
+    const char* name;
+    uint32_t stamp, now;
+    bool ticks;
+};
+
+// The millisecond timer wraps every 49.7 days; a race-clock second must still last 1000 ms.
+TEST(TickClocks, RaceClockSecondsLastAThousandMillisecondsAcrossTheTimerWrap) {
+    const ClockWrapCase cases[] = {
+        {"1 ms after a stamp 512 ms before the wrap", 0xfffffe00u, 0xfffffe01u, false},
+        {"999 ms after it, timer already wrapped", 0xfffffe00u, 0x1e7u, false},
+        {"1000 ms after it, timer already wrapped", 0xfffffe00u, 0x1e8u, true},
+        {"a stall across the wrap", 0xfffff000u, 0x10u, true},
+        {"stamp 0 after a reset, timer near the wrap", 0u, 0xfffffc00u, true},
+        {"stamp 0, timer not yet at 1000", 0u, 999u, false},
+    };
+    for (const ClockWrapCase& c : cases) {
+        auto game = std::make_unique<Game>();
+        FakePlatform platform;
+        game->clock.clockStamp = c.stamp;
+        platform.now = c.now;
+        tickClocks(*game, platform);
+        EXPECT_EQ(game->clock.raceClock, c.ticks ? 1 : 0) << c.name;
+        EXPECT_EQ(game->clock.clockStamp, c.ticks ? c.now : c.stamp) << c.name;
+    }
+}
+
+// Counting down near the wrap still takes a second per step, not a frame per step.
+TEST(TickClocks, CountdownNearTheTimerWrapTakesThirtyFourFramesPerSecond) {
+    auto game = std::make_unique<Game>();
+    FakePlatform platform;
+    game->clock.raceClock = -4;
+    game->clock.clockStamp = 0;
+    platform.now = 0xfffffd00u;  // 768 ms before the wrap
+    std::vector<int> frameOfTick;
+    for (int frame = 0; frame < 140; ++frame) {
+        const int before = game->clock.raceClock;
+        tickClocks(*game, platform);
+        if (game->clock.raceClock != before) frameOfTick.push_back(frame);
+        platform.now += 30;
+    }
+    EXPECT_EQ(frameOfTick, (std::vector<int>{0, 34, 68, 102, 136}));
+    EXPECT_EQ(game->clock.raceClock, 1);
 }
 
 TEST(TickClocks, MessageTimerCountsDownToZeroAndStays) {

@@ -4,7 +4,7 @@ PLONKO_DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev libsquish-dev libcairo2-dev fonts-dejavu-core
   libclang-rt-14-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils evilwm
 )
 
 install_deps() {

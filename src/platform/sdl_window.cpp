@@ -8,11 +8,11 @@
 #include <string>
 
 #include "device/software_device.h"
-#include "shell/recording_device.h"
 #include "platform/data_dir.h"
 #include "platform/sdl_controller.h"
 #include "platform/sdl_platform.h"
 #include "platform/sdl_view.h"
+#include "platform/screenshots.h"
 #include "platform/window_main.h"
 #include "shell/game.h"
 #include "shell/startup.h"
@@ -36,6 +36,16 @@ int failStart(const char* title, const char* text, const std::string& detail) {
     return 1;
 }
 
+// SDL falls back to drivers that draw nowhere a person can see (offscreen, dummy) when no
+// display is reachable. Those are fine when asked for by name (SDL_VIDEODRIVER=dummy for
+// runs on a build machine); chosen on their own, they would run an invisible game forever.
+bool videoIsInvisibleByDefault() {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
+
 void applyOptions(Game& game, const Options& options) {
     game.shell.fullScreen = options.fullScreen ? 1 : 0;
     game.shell.dataDir = findDataDir(options.dataDir);
@@ -51,12 +61,25 @@ int runWindow(const Options& options) {
     auto game = std::make_unique<Game>();
     applyOptions(*game, options);
 
+    // The device is plain memory, so it comes first: screenshot options it cannot honour are
+    // a usage error, reported before any window opens.
+    SdlView view;
+    auto device = std::make_unique<SoftwareDevice>();
+    device->setPresenter([&view](const uint32_t* pixels, int width, int height) {
+        return presentPicture(view, pixels, width, height);
+    });
+    if (!installScreenshots(options, *device, *game)) return 2;
+
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return failStart(kCreateFailedTitle, kCreateFailedText, SDL_GetError());
     }
+    if (videoIsInvisibleByDefault()) {
+        const std::string detail = std::string("no display found (only SDL's ") +
+                                   SDL_GetCurrentVideoDriver() + " video driver)";
+        return failStart(kCreateFailedTitle, kCreateFailedText, detail);
+    }
     game->shell.quitRequested = 0;
 
-    SdlView view;
     std::string detail;
     switch (openView(view, planWindow(options), detail)) {
         case ViewFailure::none:
@@ -69,18 +92,22 @@ int runWindow(const Options& options) {
     // Keys are read as keys; no text entry or input method gets in between.
     SDL_StopTextInput();
 
-    // INTERIM until the software device's rasterizer is in the tree: nothing is drawn and
-    // the window stays black. Swap for SoftwareDevice with the presenter below.
-    auto device = std::make_unique<NullDevice>();
-    (void)[&view](const uint32_t* pixels, int width, int height) {
-        return presentPicture(view, pixels, width, height);
-    };
     loadTextures(*game, *device);
 
     SdlController controller;
     game->shell.controllerPresent = openController(controller) ? 1 : 0;
 
     SdlPlatform platform(view, controller);
+    // Between frames the colour buffer holds the last picture presented: what is on screen.
+    platform.onScreenshotKey = [&device] {
+        std::string saved, error;
+        if (saveNumberedScreenshot(device->colorBuffer(), saved, error)) {
+            std::printf("plonko: saved %s\n", saved.c_str());
+            std::fflush(stdout);
+        } else {
+            std::fprintf(stderr, "plonko: cannot save a screenshot: %s\n", error.c_str());
+        }
+    };
     runMessageLoop(*game, platform, *device);
 
     // Textures first, then the device that owns them, the renderer and window behind it,

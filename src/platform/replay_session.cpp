@@ -6,6 +6,7 @@
 bool ReplaySession::open(const Options& options, Game& game, Platform& live, bool window,
                          std::string& error) {
     active_ = &live;
+    window_ = window;
     if (!options.recordPath.empty() && !options.replayPath.empty()) {
         error = "--record and --replay cannot be used together";
         return false;
@@ -43,11 +44,17 @@ bool ReplaySession::open(const Options& options, Game& game, Platform& live, boo
 
 void ReplaySession::endFrame(const Game& game) {
     if (recorder_) recorder_->endFrame(game);
-    if (player_ && !desynced_) {
+    // Once the playback is over (the window's live frames) there is nothing left to check.
+    if (player_ && !desynced_ && !player_->over()) {
         std::string error;
         if (!player_->endFrame(game, error)) {
             desynced_ = true;
             std::fprintf(stderr, "plonko: %s\n", error.c_str());
+        } else if (window_ && player_->over()) {
+            // Headless runs end here; the window goes on, so say where the recording stopped.
+            std::printf("plonko: replay finished after %u frames; live input from here\n",
+                        player_->framesPlayed());
+            std::fflush(stdout);
         }
     }
 }

@@ -41,4 +41,5 @@ private:
     std::unique_ptr<ReplayDecoder> decoder_;
     std::unique_ptr<ReplayPlatform> player_;
     bool desynced_ = false;
+    bool window_ = false;
 };

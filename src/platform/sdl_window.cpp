@@ -9,6 +9,7 @@
 
 #include "device/software_device.h"
 #include "platform/data_dir.h"
+#include "platform/replay_session.h"
 #include "platform/sdl_controller.h"
 #include "platform/sdl_platform.h"
 #include "platform/sdl_view.h"
@@ -108,7 +109,17 @@ int runWindow(const Options& options) {
             std::fprintf(stderr, "plonko: cannot save a screenshot: %s\n", error.c_str());
         }
     };
-    runMessageLoop(*game, platform, *device);
+    // --record / --replay stand between the window's platform and the game; a refused
+    // recording ends the program before the first frame, after the usual shutdown.
+    ReplaySession replay;
+    std::string replayError;
+    const bool replayOpened = replay.open(options, *game, platform, true, replayError);
+    if (replayOpened) {
+        runMessageLoop(*game, replay.platform(), *device,
+                       [&replay](const Game& g) { replay.endFrame(g); });
+    } else {
+        std::fprintf(stderr, "plonko: %s\n", replayError.c_str());
+    }
 
     // Textures first, then the device that owns them, the renderer and window behind it,
     // and the pad last of all.
@@ -117,5 +128,5 @@ int runWindow(const Options& options) {
     closeView(view);
     closeController(controller);
     SDL_Quit();
-    return 0;
+    return replayOpened ? replay.finish() : 2;
 }

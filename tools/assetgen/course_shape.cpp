@@ -58,7 +58,7 @@ const std::vector<CourseShape>& courseShapes() {
          3.5, {}, {}, 1.0 / 3, 2.0 / 3},
         {"f_jump_hill", Theme::future, Relief::jumps,
          {{30.5, -37, 9}, {30.5, 30, 10}, {-30, 30, 10}, {-30, -37, 10}},
-         3.4, {}, {{30.5, 8}, {0, 30}, {-30, 0}}, 1.0 / 3, 2.0 / 3},
+         3.4, {}, {{0, 30}, {-4, -37}}, 1.0 / 3, 2.0 / 3},
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
          {{30.5, -37, 9}, {30.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10}, {-8, 34, 9},
           {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
@@ -218,7 +218,7 @@ double trackProfile(const CourseShape& shape, const CentreLine& line, double s, 
             // an item spins there lands facing any way. The far side is a ramp too, not a
             // wall, so a cart that comes the wrong way is not thrown sky high.
             double h = 0.3;
-            const double rise = 0.8, up = 6.0, down = 4.0;
+            const double rise = 0.7, up = 6.0, down = 4.0;
             std::vector<double> crests;
             for (const Vec2& j : shape.jumps) crests.push_back(nearestOnTrack(line, j.x, j.z).along);
             for (double crest : crests) {

@@ -58,7 +58,7 @@ Picture makeSky() {
         bool city;
     };
     const Island islands[] = {{0.09, 0.12, 22, false}, {0.24, 0.07, 12, false}, {0.40, 0.15, 30, false},
-                              {0.58, 0.10, 26, true},  {0.74, 0.06, 10, false}, {0.88, 0.11, 18, false}};
+                              {0.58, 0.10, 14, true},  {0.74, 0.06, 10, false}, {0.88, 0.11, 18, false}};
     for (const Island& is : islands) {
         for (double shift : {-1.0, 0.0, 1.0}) {
             const double cx = (is.centre + shift) * w, half = is.width * w / 2;

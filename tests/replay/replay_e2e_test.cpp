@@ -72,6 +72,25 @@ protected:
         return r;
     }
 
+    // The window on SDL's dummy video driver (no display needed). It runs until its stdout
+    // shows `until` (or it ends by itself), then gets the same close request a desktop sends
+    // on logout (SIGTERM reaches the game as a quit event).
+    RunResult window(const std::string& args, const std::string& until, int maxSeconds) const {
+        const std::string out = path("stdout.txt"), err = path("stderr.txt");
+        const std::string script =
+            "SDL_VIDEODRIVER=dummy " + kGame + " --data " + kData + " " + args + " > " + out + " 2> " +
+            err + " & pid=$!; for i in $(seq 1 " + std::to_string(maxSeconds * 5) + "); do grep -q '" +
+            until + "' " + out + " && break; kill -0 $pid 2>/dev/null || break; sleep 0.2; done; " +
+            "kill -TERM $pid 2>/dev/null; wait $pid";
+        std::ofstream(path("window.sh")) << script << "\n";
+        const int raw = std::system(("bash " + path("window.sh")).c_str());
+        RunResult r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readText(out);
+        r.err = readText(err);
+        return r;
+    }
+
     std::string headless(const std::string& args) const {
         return "--headless --data " + kData + " " + args;
     }
@@ -301,6 +320,59 @@ TEST_F(ReplayE2E, TimedemoReportsItsFigures) {
     EXPECT_GE(simFrame, 1);
     EXPECT_LE(simFrame, frames);
     EXPECT_GE(drawFrame, 1);
+}
+
+// The same recording gives the same state in the window as headless: every per-frame
+// checksum matches, at the recorded pace, and then the window carries on live.
+TEST_F(ReplayE2E, WindowPlaysAHeadlessRecordingFrameForFrame) {
+    // Title, course selection and into the countdown with a look around: the world is drawn.
+    std::ofstream(path("w.txt")) << "5\n1 space\n3\n1 space\n30\nmove 200 100\n10 mouse\n";
+    const RunResult recorded = run(headless("--nodraw --script " + path("w.txt") + " --record " + path("w.rec")));
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const RunResult r = window("--replay " + path("w.rec"), "replay finished", 240);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "plonko: replay finished after 50 frames; live input from here\n");
+
+    // A key changed in frame 8 stops the window there, with status 1.
+    std::vector<uint8_t> bytes = readBytes(path("w.rec"));
+    ReplayDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.open(bytes.data(), bytes.size(), error)) << error;
+    int64_t frame = 1;
+    ReplayEvent e;
+    size_t keyAt = 0;
+    while (keyAt == 0 && d.next(e)) {
+        if (e.tag == ReplayTag::endFrame) ++frame;
+        if (frame == 8 && e.tag == ReplayTag::keyUp) keyAt = d.position() - 2;
+    }
+    ASSERT_NE(keyAt, 0u);
+    bytes[keyAt] = static_cast<uint8_t>(ReplayTag::keyDown);
+    refreshReplayCrc(bytes);
+    writeBytes(path("forged.rec"), bytes);
+    const RunResult bad = window("--replay " + path("forged.rec"), "replay finished", 240);
+    EXPECT_EQ(bad.status, 1);
+    // Left flipped in the course selection: another course, so more than the input differs.
+    EXPECT_EQ(bad.err.rfind("plonko: replay desync at frame 8: the game state differs from the recording in: input", 0), 0u)
+        << bad.err;
+
+    const RunResult refused = window("--replay " + path("w.txt"), "replay finished", 60);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "plonko: " + path("w.txt") + ": not a plonko replay (wrong magic number)\n");
+}
+
+// And the other way: a window session on the real clock, recorded, plays back headless.
+TEST_F(ReplayE2E, WindowRecordingPlaysBackHeadless) {
+    const RunResult recorded = window("--record " + path("win.rec"), "never printed", 3);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const std::vector<uint8_t> bytes = readBytes(path("win.rec"));
+    ReplayDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.open(bytes.data(), bytes.size(), error) && d.validate(error)) << error;
+    EXPECT_GT(d.header().frameCount, 5u);
+    const RunResult replayed = run(headless("--nodraw --replay " + path("win.rec") + " --trace " + path("t.csv")));
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(readTrace(path("t.csv")).size(), d.header().frameCount);
 }
 
 }  // namespace

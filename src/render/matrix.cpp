@@ -24,9 +24,12 @@ float dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a
 bool normalise(const Vector3& v, Vector3& out) {
     const float length = std::sqrt(dot(v, v));
     if (!(length > 0.0f) || !std::isfinite(length)) return false;
-    const float inverse = 1.0f / length;
-    if (!std::isfinite(inverse)) return false;
-    out = {v.x * inverse, v.y * inverse, v.z * inverse};
+    // Divide each component by the length rather than multiply by its reciprocal: the
+    // reciprocal rounds once more, and half of all view matrices would then differ from
+    // the plain v / |v| in their last bit.
+    const Vector3 unit{v.x / length, v.y / length, v.z / length};
+    if (!std::isfinite(unit.x) || !std::isfinite(unit.y) || !std::isfinite(unit.z)) return false;
+    out = unit;
     return true;
 }
 

@@ -97,6 +97,38 @@ TEST(LookAt, EyeAtOriginTargetAheadUpUp) {
     EXPECT_GT(transform({1, 0.3f, 1}, chase).x, 0.0f);
 }
 
+// The view matrix bit for bit: Z = (target - eye) / |target - eye|, X = (up x Z) / |up x Z|,
+// Y = Z x X, all in float, the axes in the columns and -axis . eye in the fourth row.
+TEST(LookAt, EntriesAreTheUnitAxesExactly) {
+    struct Case { Vector3 eye, target; } cases[] = {
+        {{31, 1.0f, -23.8f}, {31.2f, 0.8f, -22.8f}},  // a chase view, slightly turned
+        {{0.654000282f, -7.16800022f, -0.843999863f}, {2.60299969f, 7.88699913f, -0.763999939f}},
+        {{-3, 2, 7}, {4, -1, 2}},
+        {{12.5f, 0.91f, -40.25f}, {12.1f, 0.71f, -39.33f}},
+    };
+    auto unit = [](Vector3 v) {
+        const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return Vector3{v.x / length, v.y / length, v.z / length};
+    };
+    auto cross = [](Vector3 a, Vector3 b) {
+        return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
+    auto dot = [](Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    for (const Case& c : cases) {
+        const Vector3 z = unit({c.target.x - c.eye.x, c.target.y - c.eye.y, c.target.z - c.eye.z});
+        const Vector3 x = unit(cross({0, 1, 0}, z));
+        const Vector3 y = cross(z, x);
+        const float expected[4][4] = {
+            {x.x, y.x, z.x, 0}, {x.y, y.y, z.y, 0}, {x.z, y.z, z.z, 0},
+            {-dot(x, c.eye), -dot(y, c.eye), -dot(z, c.eye), 1},
+        };
+        const Matrix4 v = lookAtMatrix(c.eye, c.target, {0, 1, 0});
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col)
+                EXPECT_EQ(v.m[r][col], expected[r][col]) << "row " << r << " column " << col;
+    }
+}
+
 TEST(LookAt, LookingAlongUpOrAtTheEyeStaysFinite) {
     // Mouse look at 90 degrees from a cart far from the origin: the eye's horizontal offset
     // rounds away and the eye sits exactly below the target.

@@ -25,6 +25,8 @@ struct CourseCase {
     double steepestStep;  // largest height change between neighbouring track cells
 };
 
+void PrintTo(const CourseCase& c, std::ostream* os) { *os << c.stem; }
+
 int cellIndex(int column, int row) { return row * kN + column; }
 double cellCentre(int i) { return -60.0 + (i + 0.5) * kCell; }
 

@@ -75,6 +75,8 @@ struct PictureCase {
     int height;
 };
 
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.file; }
+
 class Pictures : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(Pictures, HaveTheirFormatAndSize) {
@@ -154,6 +156,8 @@ struct SheetCase {
     const char* file;
     int usedCells;
 };
+
+void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.file; }
 
 class Sheets : public ::testing::TestWithParam<SheetCase> {};
 

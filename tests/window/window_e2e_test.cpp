@@ -355,12 +355,20 @@ protected:
         }
         return std::nullopt;
     }
-    void tap(const std::string& key, std::chrono::milliseconds hold = 150ms) {
-        // Down and up as separate events with a pause: the game reads the keys once a frame,
-        // and a press shorter than a frame may never be seen, just as with a real finger.
+    void hold(const std::string& key, std::chrono::milliseconds time) {
         ASSERT_TRUE(x({"/usr/bin/xdotool", "keydown", key}));
-        std::this_thread::sleep_for(hold);
+        std::this_thread::sleep_for(time);
         ASSERT_TRUE(x({"/usr/bin/xdotool", "keyup", key}));
+    }
+    // Takes pictures until one passes the check (up to 20 s); the last is kept on disk.
+    template <class Check>
+    bool waitForShot(const std::string& window, const std::string& name, Check check) {
+        for (int i = 0; i < 100; ++i) {
+            const std::optional<Image> shot = shoot(window, name);
+            if (shot && shot->width == 640 && shot->height == 480 && check(*shot)) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
     }
     // A frame of the headless game through the same software device.
     std::optional<Image> headlessFrame(const std::string& scriptText, int frame,
@@ -411,24 +419,35 @@ TEST_F(XWindowTest, PlayedFromTitleToRaceAndClosedBySigterm) {
     ASSERT_EQ(shownTitle->height, 480);
     EXPECT_GT(matchShare(*shownTitle, *title, 0, 0, 640, 480), 0.99);
 
-    tap("space");
-    std::this_thread::sleep_for(700ms);
-    tap("space");
-    // The countdown: four race-clock seconds from the reset to "GO".
-    std::this_thread::sleep_for(5s);
-    tap("space", 100ms);
-    std::this_thread::sleep_for(500ms);
+    // Keys are held for a second: the sanitizer build draws only a few frames a second, and
+    // a press that comes and goes between two frames is never seen, as with a real finger.
+    // Each step waits for its screen to show before the next key.
+    hold("space", 1s);
+    ASSERT_TRUE(waitForShot(window, "window-select", [&](const Image& shot) {
+        return matchShare(shot, *title, 0, 0, 640, 480) < 0.5;
+    })) << "the course selection did not show";
+    hold("space", 1s);
+    // The countdown shows the race HUD: the lap counter over the sky behind the grid.
+    ASSERT_TRUE(waitForShot(window, "window-countdown", [&](const Image& shot) {
+        return matchShare(shot, *race, 80, 10, 150, 40) > 0.95;
+    })) << "the countdown did not show";
+    // Four race-clock seconds from the reset to "GO"; then Space is the throttle.
+    std::this_thread::sleep_for(4500ms);
+    ASSERT_TRUE(x({"/usr/bin/xdotool", "keydown", "space"}));
+    std::this_thread::sleep_for(1500ms);
     const std::optional<Image> shownRace = shoot(window, "window-race");
+    ASSERT_TRUE(x({"/usr/bin/xdotool", "keyup", "space"}));
     ASSERT_TRUE(shownRace);
     ASSERT_EQ(shownRace->width, 640);
 
     // A race frame: the world fills the picture, it is no longer the title, and the HUD's
-    // lap counter sits on the same sky as in the headless race.
+    // lap counter sits on the same sky as in the headless race...
     EXPECT_LT(blackShare(*shownRace, 0, 0, 640, 480), 0.2);
     EXPECT_LT(matchShare(*shownRace, *title, 0, 0, 640, 480), 0.5);
     EXPECT_GT(matchShare(*shownRace, *race, 80, 10, 150, 40), 0.95);
-    // The speed figure's cells at the bottom right are drawn over the world.
-    EXPECT_LT(blackShare(*shownRace, 500, 420, 120, 40), 0.9);
+    // ...while the speed figure at the bottom right no longer reads the standing cart's 00:
+    // Space reached the game, in the race, as the throttle.
+    EXPECT_LT(matchShare(*shownRace, *race, 500, 420, 80, 40), 0.9);
 
     expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
 }

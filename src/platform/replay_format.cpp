@@ -186,11 +186,12 @@ void ReplayEncoder::informationBox() {
     putU8(bytes_, static_cast<uint8_t>(ReplayTag::informationBox));
 }
 
-void ReplayEncoder::messages(int32_t mouseX, int32_t mouseY) {
+void ReplayEncoder::messages(int32_t mouseX, int32_t mouseY, uint8_t controllerPresent) {
     flushRuns();
     putU8(bytes_, static_cast<uint8_t>(ReplayTag::messages));
     putVarint(bytes_, zigzag(mouseX));
     putVarint(bytes_, zigzag(mouseY));
+    putVarint(bytes_, controllerPresent);
 }
 
 void ReplayEncoder::endFrame(const ReplayFrameCheck& check) {
@@ -407,10 +408,13 @@ bool ReplayDecoder::decode(ReplayEvent& e, std::string* error) {
         e.tag = static_cast<ReplayTag>(tag);
         return true;
     case ReplayTag::messages:
-        if (!readVarint(data_, eventsEnd_, pos_, 32, a) || !readVarint(data_, eventsEnd_, pos_, 32, b)) {
+        uint64_t present;
+        if (!readVarint(data_, eventsEnd_, pos_, 32, a) || !readVarint(data_, eventsEnd_, pos_, 32, b) ||
+            !readVarint(data_, eventsEnd_, pos_, 1, present)) {
             pos_ = start;
             return fail("bad message record");
         }
+        e.controllerPresent = static_cast<uint8_t>(present);
         // A zigzag number of 32 bits always decodes into the int32 range.
         e.tag = ReplayTag::messages;
         e.mouseX = static_cast<int32_t>(unzigzag(a));

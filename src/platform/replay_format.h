@@ -72,7 +72,8 @@ enum class ReplayTag : uint8_t {
     controllerSame = 0x06,   // the read succeeded with the previous successful reading
     controllerFailed = 0x07,
     informationBox = 0x08,
-    messages = 0x09,         // zigzag varints mouseX, mouseY: what pumped messages left behind
+    messages = 0x09,         // zigzag varints mouseX, mouseY, varint controllerPresent: what
+                             // pumped messages left behind (moves, a pad plugged in)
     endFrame = 0x0a,         // varint frame number, kReplayPartCount x u32 checksums
     end = 0xff,
 };
@@ -86,6 +87,7 @@ struct ReplayEvent {
     int virtualKey;
     JoyState joy;
     int32_t mouseX, mouseY;
+    uint8_t controllerPresent;
     ReplayFrameCheck check;
 };
 
@@ -99,7 +101,7 @@ public:
     void key(int virtualKey, bool down);
     void controller(bool ok, const JoyState& joy);
     void informationBox();
-    void messages(int32_t mouseX, int32_t mouseY);
+    void messages(int32_t mouseX, int32_t mouseY, uint8_t controllerPresent);
     void endFrame(const ReplayFrameCheck& check);
     // Flushes any open run; the caller writes the trailer (see finishReplayBytes).
     void flush();

@@ -51,11 +51,14 @@ void RecordingPlatform::showInformationBox(const char* title, const char* text) 
 
 bool RecordingPlatform::pumpMessage(ShellState& shell) {
     const int32_t x = shell.mouseX, y = shell.mouseY;
+    const uint8_t pad = shell.controllerPresent;
     const bool handled = live_.pumpMessage(shell);
     // Only what a message leaves in the game matters, so messages that change nothing (key
-    // events: keys are read through keyDown) cost nothing. The close request is not kept:
-    // the recording simply ends there, and a window playback goes on with live input.
-    if (handled && (shell.mouseX != x || shell.mouseY != y)) encoder_.messages(shell.mouseX, shell.mouseY);
+    // events: keys are read through keyDown) cost nothing. A pad plugged in matters: from
+    // then on every frame reads it. The close request is not kept: the recording simply
+    // ends there, and a window playback goes on with live input.
+    if (handled && (shell.mouseX != x || shell.mouseY != y || shell.controllerPresent != pad))
+        encoder_.messages(shell.mouseX, shell.mouseY, shell.controllerPresent);
     return handled;
 }
 
@@ -270,6 +273,7 @@ bool ReplayPlatform::pumpMessage(ShellState& shell) {
         decoder_.next(e);
         shell.mouseX = e.mouseX;
         shell.mouseY = e.mouseY;
+        shell.controllerPresent = e.controllerPresent;
         return true;
     }
     return false;

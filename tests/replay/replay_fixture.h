@@ -30,6 +30,7 @@ struct FakeLive : Platform {
     std::function<bool(int64_t frame, JoyState&)> controller = [](int64_t, JoyState&) { return false; };
     std::vector<std::string> boxes;
     int64_t movedBefore = -1;
+    int64_t plugBefore = -1;  // a pad is plugged in before this frame
 
     uint32_t milliseconds() override { return clock; }
     int64_t calendarSeconds() override { return 1800000000 + clock / 1000; }
@@ -42,6 +43,10 @@ struct FakeLive : Platform {
     bool pumpMessage(ShellState& shell) override {
         if (frames >= quitAfter) {
             shell.quitRequested = 1;
+            return true;
+        }
+        if (plugBefore == frames + 1 && shell.controllerPresent == 0) {
+            shell.controllerPresent = 1;
             return true;
         }
         int32_t x, y;

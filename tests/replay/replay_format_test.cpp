@@ -41,7 +41,7 @@ ReplayFrameCheck frameCheck(int64_t frame) {
 std::vector<uint8_t> sampleBytes() {
     ReplayEncoder e;
     e.header(testHeader(2));
-    e.messages(65535, 0);
+    e.messages(65535, 0, 0);
     e.key(kVkLeft, true);
     e.key(kVkNumpad0, false);
     JoyState joy{};
@@ -62,7 +62,7 @@ std::vector<uint8_t> sampleBytes() {
     e.controller(false, joy);
     e.calendarSeconds(INT64_MAX);
     e.endFrame(frameCheck(2));
-    e.messages(-1, INT32_MIN);
+    e.messages(-1, INT32_MIN, 1);
     return ReplayRecorder::finishBytes(e, testHeader(2));
 }
 
@@ -98,6 +98,7 @@ TEST(ReplayFormat, EveryRecordComesBackInOrder) {
     ASSERT_EQ(nextTag(), ReplayTag::messages);
     EXPECT_EQ(ev.mouseX, 65535);
     EXPECT_EQ(ev.mouseY, 0);
+    EXPECT_EQ(ev.controllerPresent, 0);
     ASSERT_EQ(nextTag(), ReplayTag::keyDown);
     EXPECT_EQ(ev.virtualKey, kVkLeft);
     ASSERT_EQ(nextTag(), ReplayTag::keyUp);
@@ -135,6 +136,7 @@ TEST(ReplayFormat, EveryRecordComesBackInOrder) {
     ASSERT_EQ(nextTag(), ReplayTag::messages);
     EXPECT_EQ(ev.mouseX, -1);
     EXPECT_EQ(ev.mouseY, INT32_MIN);
+    EXPECT_EQ(ev.controllerPresent, 1);
     EXPECT_FALSE(d.next(ev));
     EXPECT_FALSE(d.next(ev));  // and stays at the end
 }

@@ -20,8 +20,9 @@ struct Session {
     std::unique_ptr<Game> game = newGame();
     std::vector<ReplayFrameCheck> checks;  // what each live frame ended with
 
-    explicit Session(int64_t frames = 240, bool controller = true) {
+    explicit Session(int64_t frames = 240, bool controller = true, int64_t plugBefore = -1) {
         live.quitAfter = frames;
+        live.plugBefore = plugBefore;
         live.keys = [](int64_t f, int vk) { return raceKeys(f, vk) || (vk == kVkNumpad0 && f == 100); };
         live.moves = [](int64_t f, int32_t& x, int32_t& y) {
             if (f % 25 != 0) return false;
@@ -61,7 +62,8 @@ struct Session {
 };
 
 TEST(ReplayPlayback, ReproducesEveryFrameOfALiveSession) {
-    Session session;
+    // No pad at the start; one is plugged in before frame 60 and read from then on.
+    Session session(240, false, 60);
     const std::vector<uint8_t> bytes = session.record();
     ASSERT_EQ(session.checks.size(), 240u);
     // The session really went somewhere: into the race, with the box shown once.
@@ -75,7 +77,6 @@ TEST(ReplayPlayback, ReproducesEveryFrameOfALiveSession) {
     std::string error;
     ASSERT_TRUE(decoder.open(bytes.data(), bytes.size(), error) && decoder.validate(error)) << error;
     game->tweaks.autopilot = true;
-    game->shell.controllerPresent = 1;
     ReplayPlatform player(decoder, idle, false);
     NullDevice device;
     runMessageLoop(*game, player, device, [&](const Game& g) {
@@ -90,6 +91,8 @@ TEST(ReplayPlayback, ReproducesEveryFrameOfALiveSession) {
         EXPECT_EQ(0, std::memcmp(seen[i].parts, session.checks[i].parts, sizeof seen[i].parts)) << i;
     }
     EXPECT_TRUE(player.over());
+    EXPECT_EQ(game->shell.controllerPresent, 1);
+    EXPECT_EQ(game->input.joyState.rgbButtons[0], 0x80);  // the pad's last reading
     EXPECT_EQ(game->shell.mouseX, session.game->shell.mouseX);
     EXPECT_EQ(game->sim.carts[0].x, session.game->sim.carts[0].x);
     EXPECT_EQ(idle.frames, 0);

@@ -56,9 +56,11 @@ const std::vector<CourseShape>& courseShapes() {
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
           {-37, -28, 12}, {-20, -37.5, 12}},
          3.5, {}, {}, 1.0 / 3, 2.0 / 3},
+        // The crests stand just after corners: items fly straight on out of a corner, off the
+        // track, so fewer of them follow the carts over the crests and hit them in the air.
         {"f_jump_hill", Theme::future, Relief::jumps,
-         {{30.5, -37, 9}, {30.5, 30, 10}, {-30, 30, 10}, {-30, -37, 10}},
-         3.4, {}, {{0, 30}, {-4, -37}}, 1.0 / 3, 2.0 / 3},
+         {{30.5, -37, 9}, {30.5, 36, 10}, {-37, 36, 10}, {-37, -37, 10}},
+         3.4, {}, {{12, 36}, {-18, -37}}, 1.0 / 3, 2.0 / 3},
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
          {{30.5, -37, 9}, {30.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10}, {-8, 34, 9},
           {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},

@@ -4,7 +4,11 @@
 // frame a playback stopped matching.
 //
 // Layout (all integers little-endian):
-//   header, kReplayHeaderSize bytes (see ReplayHeader for the fields and their offsets)
+//   header, kReplayHeaderSize bytes:
+//     0 magic (8)   8 format version (u16)   10 header size (u16)   12 game version (8, NUL-padded)
+//     20 autopilot (u8)   21 fixed seed (u8)   22 controller present (u8)   23 zero
+//     24 tweak seed (u32)   28 first timer reading (u32)   32 first calendar second (i64)
+//     40 course of the first race (i32)   44 its seed (u32)   48 frame count (u32)   52 zero
 //   events, each a tag byte and its payload (see ReplayTag), one frame after another
 //   the end tag, then the CRC-32 of every byte before the CRC
 // Timer and calendar readings are stored as differences from the previous reading, as

@@ -94,8 +94,8 @@ CentreLine sampleCentreLine(const CourseShape& shape) {
             const double a = a0 + turn * k / steps;
             fine.push_back({centre.x + at.radius * std::cos(a), centre.z + at.radius * std::sin(a)});
         }
-        // The straight to the next corner's arc is filled in by the resampling below.
-        (void)next;
+        // The straight from this arc's end to the next arc's start is filled in by the
+        // resampling below.
     }
     // Start the lap at the fine point nearest the middle of the grid.
     size_t start = 0;

@@ -1,5 +1,5 @@
-// The five courses as shapes: a closed centre line through control points, the track and rough
-// widths, the theme of the scenery and the height profile. Everything the course files and the
+// The five courses as shapes: a closed polygon of corners, each rounded with its own radius,
+// gives the centre line; with it the track width, the theme of the scenery and the relief. Everything the course files and the
 // course pictures are made from is derived from these shapes.
 #pragma once
 

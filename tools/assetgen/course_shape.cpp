@@ -40,8 +40,8 @@ double lapGap(double a, double b, double length) {
 
 const std::vector<CourseShape>& courseShapes() {
     // Every course starts up the start straight at x 30.5 heading +z, and turns left off it
-    // (the right-hand side has only 11 units to the bound). The control points before and after
-    // the grid are in a line so the straight runs from well behind the grid to past the line.
+    // (the right-hand side has only 11 units to the bound). The first two corners stand on
+    // x 30.5 far below and above the grid, so the straight runs from behind it to past the line.
     static const std::vector<CourseShape> shapes = {
         {"i_beach_side", Theme::island, Relief::dunes,
          {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-17, -8, 10},

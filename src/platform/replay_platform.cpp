@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -132,6 +133,10 @@ ReplayRecorder::~ReplayRecorder() {
 
 // ---- playback ----
 
+namespace {
+constexpr int32_t kLongestPacedStep = 1000;  // ms
+}  // namespace
+
 ReplayPlatform::ReplayPlatform(ReplayDecoder& decoder, Platform& live, bool paced)
     : decoder_(decoder), live_(live), paced_(paced) {
     over_ = decoder_.header().frameCount == 0;
@@ -172,8 +177,11 @@ void ReplayPlatform::paceTo(uint32_t recorded) {
         recordedElapsed_ = liveElapsed_ = 0;
         return;
     }
-    // Signed differences: a recorded timer that went backwards asks for no wait at all.
-    recordedElapsed_ += static_cast<int32_t>(recorded - lastRecordedMs_);
+    // Signed differences: a recorded timer that went backwards asks for no wait at all. A
+    // leap of more than a second between two readings is a stall (the machine slept, a
+    // debugger stopped it), not pace: waiting it out would freeze the window, so it counts
+    // as one second.
+    recordedElapsed_ += std::min<int32_t>(static_cast<int32_t>(recorded - lastRecordedMs_), kLongestPacedStep);
     lastRecordedMs_ = recorded;
     liveElapsed_ += static_cast<int32_t>(liveNow - lastLiveMs_);
     lastLiveMs_ = liveNow;

@@ -31,6 +31,7 @@ struct FakeLive : Platform {
     std::vector<std::string> boxes;
     int64_t movedBefore = -1;
     int64_t plugBefore = -1;  // a pad is plugged in before this frame
+    int64_t stallBefore = -1;  // the machine stops for 100 s before this frame
 
     uint32_t milliseconds() override { return clock; }
     int64_t calendarSeconds() override { return 1800000000 + clock / 1000; }
@@ -57,6 +58,7 @@ struct FakeLive : Platform {
             return true;
         }
         ++frames;
+        if (frames == stallBefore) clock += 100000;
         return false;
     }
 };

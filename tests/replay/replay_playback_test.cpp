@@ -193,6 +193,7 @@ TEST(ReplayPlayback, AChangedCallOrderStopsWithoutHanging) {
 
 TEST(ReplayPlayback, WindowKeepsTheRecordedPaceThenGoesLive) {
     Session session(40);
+    session.live.stallBefore = 20;  // 100 s in which the recording machine slept
     const std::vector<uint8_t> bytes = session.record();
 
     FakeLive flat;
@@ -227,10 +228,11 @@ TEST(ReplayPlayback, WindowKeepsTheRecordedPaceThenGoesLive) {
         }
     });
     EXPECT_EQ(player.framesPlayed(), 40u);
-    // 39 paced gaps of 30 ms (the first frame only sets the start), then 3 live frames.
+    // 38 paced gaps of 30 ms (the first frame only sets the start), the stall cut to one
+    // second, then 3 live frames.
     EXPECT_EQ(game->clock.frameNumber, 43);
-    EXPECT_GE(window.clock, 5u + 39 * 30);
-    EXPECT_LE(window.clock, 5u + 39 * 30 + 3 * 31);
+    EXPECT_GE(window.clock, 5u + 38 * 30 + 1000);
+    EXPECT_LE(window.clock, 5u + 39 * 30 + 1000 + 3 * 31);
     EXPECT_EQ(game->input.keyLeft, keyHeld);    // live keys after the end
     EXPECT_EQ(game->shell.controllerPresent, 0);  // and the live machine's controller flag
 }

@@ -263,7 +263,7 @@ bool ReplayPlatform::pumpMessage(ShellState& shell) {
     }
     if (over_) {
         // Back to live input: whether the frame reads a controller is this machine's again.
-        if (!wentLive_) shell.controllerPresent = liveControllerPresent_;
+        if (!wentLive_) shell.controllerPresent = scratchShell_.controllerPresent;
         wentLive_ = true;
         return live_.pumpMessage(shell);
     }

@@ -95,7 +95,7 @@ public:
     // After over(), every call goes straight to the live platform.
     bool live() const { return over_ && !desynced_; }
     // The live machine's controller flag, put back when the window goes on with live input.
-    void setLiveControllerPresent(uint8_t present) { liveControllerPresent_ = present; }
+    void setLiveControllerPresent(uint8_t present) { scratchShell_.controllerPresent = present; }
 
 private:
     bool take(ReplayTag wanted, ReplayEvent& event, const char* what);
@@ -107,7 +107,6 @@ private:
     bool over_ = false;
     bool desynced_ = false;
     bool wentLive_ = false;
-    uint8_t liveControllerPresent_ = 0;
     uint32_t framesPlayed_ = 0;
     std::string problem_;          // first mismatch inside the current frame
     uint32_t standInMs_ = 0;       // the stand-in timer after a mismatch
@@ -115,5 +114,7 @@ private:
     bool paceStarted_ = false;
     uint32_t lastRecordedMs_ = 0, lastLiveMs_ = 0;
     int64_t recordedElapsed_ = 0, liveElapsed_ = 0;
-    ShellState scratchShell_{};    // live messages land here, never in the game
+    // Live messages during a window playback land here, never in the game; a pad plugged in
+    // meanwhile is remembered for when live input takes over.
+    ShellState scratchShell_{};
 };

@@ -474,8 +474,11 @@ struct Shader4 {
                 if (perQuadLod) {
                     // The quad's level comes from the first of its pixels that is drawn,
                     // on whichever of its two rows reaches it first.
+                    // On the second row of a pair both quads usually know their level
+                    // already; the derivatives are then not worked out at all.
                     alignas(16) float lod4[4];
-                    _mm_store_ps(lod4, lodAt4(st, tu, tv, w));
+                    const unsigned groupQuads = 3u << (2 * group);
+                    if ((lodKnown & groupQuads) != groupQuads) _mm_store_ps(lod4, lodAt4(st, tu, tv, w));
                     for (int half = 0; half < 2; ++half) {
                         const unsigned q = unsigned(2 * group + half);
                         const unsigned pair = (passBits >> (2 * half)) & 3u;
@@ -516,7 +519,9 @@ struct Shader4 {
             if constexpr (kBlend == BlendMode::Replace) {
                 out = c;
             } else if constexpr (kBlend == BlendMode::SourceAlpha) {
-                out = blendSourceAlpha4(c, old);
+                // Opaque sources replace what is there: the blend would give the same bits.
+                const __m128i opaque = _mm_cmpeq_epi32(_mm_srli_epi32(c, 24), _mm_set1_epi32(255));
+                out = _mm_movemask_epi8(opaque) == 0xFFFF ? c : blendSourceAlpha4(c, old);
             } else {
                 alignas(16) uint32_t cc[4], oo[4];
                 _mm_store_si128(reinterpret_cast<__m128i*>(cc), c);

@@ -245,6 +245,23 @@ PLONKO_HOT __m128i sampleBilinear4(const LevelView& l, __m128 u, __m128 v) {
     const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(wx, wy), 8);
     const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), wx), wy), w11);
     const __m128i w10 = _mm_sub_epi32(wx, w11), w01 = _mm_sub_epi32(wy, w11);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(x0, maskX)) == 0) {
+        // No pixel's right tap wraps: each pair of taps is two neighbouring texels, one
+        // 64-bit load. The four pixels' pairs are then regrouped tap by tap.
+        alignas(16) uint32_t top[4], bottom[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(row0, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(row1, x0));
+        auto pair = [&](uint32_t index) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l.texels + index));
+        };
+        const __m128i top01 = _mm_unpacklo_epi32(pair(top[0]), pair(top[1]));
+        const __m128i top23 = _mm_unpacklo_epi32(pair(top[2]), pair(top[3]));
+        const __m128i bottom01 = _mm_unpacklo_epi32(pair(bottom[0]), pair(bottom[1]));
+        const __m128i bottom23 = _mm_unpacklo_epi32(pair(bottom[2]), pair(bottom[3]));
+        return weigh4x4(_mm_unpacklo_epi64(top01, top23), _mm_unpackhi_epi64(top01, top23),
+                        _mm_unpacklo_epi64(bottom01, bottom23), _mm_unpackhi_epi64(bottom01, bottom23),
+                        w00, w10, w01, w11);
+    }
     return weigh4x4(fetch4(l.texels, _mm_add_epi32(row0, x0)), fetch4(l.texels, _mm_add_epi32(row0, x1)),
                     fetch4(l.texels, _mm_add_epi32(row1, x0)), fetch4(l.texels, _mm_add_epi32(row1, x1)),
                     w00, w10, w01, w11);

@@ -112,13 +112,12 @@ struct LevelView {
     int width, height;
     bool powerOfTwo;
     float fwidth, fheight;  // the sizes as floats, so no pixel converts them again
-    int widthShift;         // log2 of the width when powerOfTwo: a row offset is a shift
+    int widthShift;         // log2 of the width when powerOfTwo (else 0): a row offset is a shift
 };
 
 inline LevelView view(const Texture& t, size_t level) {
     const MipLevel& l = t.levels[level];
-    int shift = 0;
-    while (shift < 30 && (1 << shift) < l.width) ++shift;
+    const int shift = l.powerOfTwo ? __builtin_ctz(unsigned(l.width)) : 0;
     return LevelView{t.texels.data() + l.offset, l.width, l.height, l.powerOfTwo,
                      float(l.width), float(l.height), shift};
 }

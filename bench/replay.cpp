@@ -11,6 +11,7 @@
 #include "platform/replay_checksum.h"
 #include "platform/replay_format.h"
 #include "platform/replay_platform.h"
+#include "platform/silent_platform.h"
 #include "shell/recording_device.h"
 #include "shell/startup.h"
 
@@ -27,18 +28,6 @@ void BM_ChecksumGame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChecksumGame);
-
-// Nothing behind the playback: every answer comes from the file.
-class Idle : public Platform {
-public:
-    uint32_t milliseconds() override { return 0; }
-    int64_t calendarSeconds() override { return 0; }
-    bool keyDown(int) override { return false; }
-    bool readController(JoyState&) override { return false; }
-    void showInformationBox(const char*, const char*) override {}
-    void onPacingTurn() override {}
-    bool pumpMessage(ShellState&) override { return false; }
-};
 
 void BM_PlayFullRaceNoDraw(benchmark::State& state) {
     std::vector<uint8_t> bytes;
@@ -61,7 +50,7 @@ void BM_PlayFullRaceNoDraw(benchmark::State& state) {
         game->tweaks.autopilot = decoder.header().autopilot != 0;
         game->tweaks.fixedSeed = decoder.header().fixedSeed != 0;
         game->tweaks.seed = decoder.header().tweakSeed;
-        Idle idle;
+        SilentPlatform idle;
         ReplayPlatform player(decoder, idle, false);
         NullDevice device;
         bool ok = true;

@@ -11,6 +11,7 @@
 #include "platform/data_dir.h"
 #include "platform/replay_format.h"
 #include "platform/replay_platform.h"
+#include "platform/silent_platform.h"
 #include "shell/game.h"
 #include "shell/startup.h"
 
@@ -75,18 +76,6 @@ private:
     bool presented_ = false;
     Clock::time_point start_{};
     double drawing_ = 0;
-};
-
-// Nothing live behind a timedemo: the information box is not shown, there is no window.
-class SilentPlatform : public Platform {
-public:
-    uint32_t milliseconds() override { return 0; }
-    int64_t calendarSeconds() override { return 0; }
-    bool keyDown(int) override { return false; }
-    bool readController(JoyState&) override { return false; }
-    void showInformationBox(const char*, const char*) override {}
-    void onPacingTurn() override {}
-    bool pumpMessage(ShellState&) override { return false; }
 };
 
 void worst(const std::vector<double>& values, const std::vector<int64_t>& frames, double& value,

@@ -6,42 +6,20 @@
 // blending, so the inner loop carries no branches on state that cannot change.
 #include "device/rasterizer.h"
 
+#include "device/raster_setup.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-constexpr int kBlock = 8;
+using raster::Edge;
+using raster::kBlock;
+using raster::Plane;
+using raster::Setup;
 
-struct Edge {
-    int64_t a, b, c;  // E(px, py) = a * px + b * py + c for integer pixel coordinates
-    int64_t minOffset, maxOffset;  // smallest and largest change of E across an 8 x 8 block
-};
-
-// An attribute that is linear in screen space: value at (x0, y0) and its two gradients.
-struct Plane {
-    float v0 = 0, dx = 0, dy = 0;
-};
-
-// Everything the per-pixel code needs, derived once per triangle.
-struct Setup {
-    Edge edge[3];
-    int minX, minY, maxX, maxY;
-    float x0, y0;  // origin of the planes (vertex 0, snapped)
-    Plane z, rhw, r, g, b, a, u, v;
-    // Texture: level-0 size in texels, and whether the mip level must be worked out at all.
-    float texWidth = 0, texHeight = 0;
-    bool needLod = false;
-    bool affine = false;  // rhw constant: derivatives, and so the mip level, are constant
-    float constantLod = 0;
-    bool magBilinear = false, minBilinear = false;
-    uint32_t mipFilter = 0;
-    int levelCount = 0;
-    texel::LevelView levels[16];  // 8192 texels on a side make 14 levels
-    // Flat white with a texture-only or modulating stage: the texel is the colour as it is.
-    bool texelOnly = false;
-};
+bool wideKernelWanted = true;
 
 // log2 from the float's exponent with a quadratic through the mantissa, exact at powers of
 // two and within 0.005 elsewhere: plenty to pick a mip level and its blend weight, and a
@@ -157,16 +135,29 @@ PLONKO_HOT float lodAt(const Setup& st, float u, float v, float w) {
     return 0.5f * log2Approx(rho2);
 }
 
+// The value of a plane at pixel bx + i of row y, in the order every pixel loop keeps.
+PLONKO_HOT float rowStart(const Plane& p, float fx, float fy) { return p.v0 + p.dx * fx + p.dy * fy; }
+PLONKO_HOT float along(const Plane& p, float start, int i) { return start + p.dx * float(i); }
+
 template <bool kDepth, bool kTextured, bool kGouraud, BlendMode kBlend>
 struct Shader {
     const RenderTarget& target;
     const RasterState& state;
     const Setup& st;
 
+    // The level of detail of quad q of a block row pair, from its top-left pixel.
+    PLONKO_HOT float quadLod(int bx, int y, unsigned q) const {
+        const float fx = float(bx) - st.x0, fy = float(y & ~1) - st.y0;
+        const int i = int(2 * q);
+        const float w = 1.0f / along(st.rhw, rowStart(st.rhw, fx, fy), i);
+        const float tu = along(st.u, rowStart(st.u, fx, fy), i) * w;
+        const float tv = along(st.v, rowStart(st.v, fx, fy), i) * w;
+        return lodAt(st, tu, tv, w);
+    }
+
     // Shades the pixels of one row of an 8 x 8 block: bit i of mask is pixel bx + i of row y.
-    // The mip level is chosen once per 2 x 2 quad: lods holds one value per quad of the
-    // block's current pair of rows, worked out on the first row of the pair that reaches it
-    // (bit i of lodKnown) and reused on the second.
+    // lods holds the level of each quad of the block's current pair of rows, worked out when
+    // a pixel of the quad is first drawn (bit q of lodKnown) and reused after.
     //
     // Everything the loop reads is copied into locals first: the colour and depth stores
     // could otherwise alias the setup's floats and ints, and the compiler would reload them
@@ -176,21 +167,13 @@ struct Shader {
         const size_t start = size_t(y) * size_t(target.width) + size_t(bx);
         uint32_t* __restrict color = target.color + start;
         float* __restrict depth = target.depth + start;
-        const float dz = st.z.dx, drhw = st.rhw.dx, du = st.u.dx, dv = st.v.dx;
-        const float dr = st.r.dx, dg = st.g.dx, db = st.b.dx, da = st.a.dx;
-        float z = st.z.v0 + dz * fx + st.z.dy * fy;
-        float rhw = 0, r = 0, g = 0, b = 0, a = 0, u = 0, v = 0;
-        if constexpr (kTextured || kGouraud) rhw = st.rhw.v0 + drhw * fx + st.rhw.dy * fy;
-        if constexpr (kGouraud) {
-            r = st.r.v0 + dr * fx + st.r.dy * fy;
-            g = st.g.v0 + dg * fx + st.g.dy * fy;
-            b = st.b.v0 + db * fx + st.b.dy * fy;
-            a = st.a.v0 + da * fx + st.a.dy * fy;
-        }
-        if constexpr (kTextured) {
-            u = st.u.v0 + du * fx + st.u.dy * fy;
-            v = st.v.v0 + dv * fx + st.v.dy * fy;
-        }
+        const Plane zp = st.z, rhwp = st.rhw, up = st.u, vp = st.v;
+        const Plane rp = st.r, gp = st.g, bp = st.b, ap = st.a;
+        const float z0 = rowStart(zp, fx, fy);
+        const float rhw0 = (kTextured || kGouraud) ? rowStart(rhwp, fx, fy) : 0.0f;
+        const float u0 = kTextured ? rowStart(up, fx, fy) : 0.0f, v0 = kTextured ? rowStart(vp, fx, fy) : 0.0f;
+        const float r0 = kGouraud ? rowStart(rp, fx, fy) : 0.0f, g0 = kGouraud ? rowStart(gp, fx, fy) : 0.0f;
+        const float b0 = kGouraud ? rowStart(bp, fx, fy) : 0.0f, a0 = kGouraud ? rowStart(ap, fx, fy) : 0.0f;
         const uint32_t flat = state.flatArgb;
         const bool texelOnly = st.texelOnly;
         const bool perQuadLod = st.needLod && !st.affine;
@@ -200,350 +183,55 @@ struct Shader {
         // Untextured flat triangles have one colour throughout.
         const uint32_t flatColor = kTextured ? 0u : combine(state, 0xFFFFFFFFu, flat);
         for (int i = 0; i < kBlock; ++i) {
-            if (mask & (1u << i)) {
-                bool draw = true;
-                if constexpr (kDepth) draw = z <= depth[i];  // less-or-equal; NaN never passes
-                if (draw) {
-                    float w = 1.0f;
-                    if constexpr (kTextured || kGouraud) w = 1.0f / rhw;
-                    uint32_t diffuse = flat;
-                    if constexpr (kGouraud) {
-                        diffuse = channel(a * w) << 24 | channel(r * w) << 16 |
-                                  channel(g * w) << 8 | channel(b * w);
-                    }
-                    uint32_t c;
-                    if constexpr (kTextured) {
-                        const float tu = u * w, tv = v * w;
-                        float lod = constantLod;
-                        if (perQuadLod) {
-                            const unsigned q = unsigned(i) >> 1;
-                            if (lodKnown & (1u << q)) {
-                                lod = lods[q];
-                            } else {
-                                lod = lodAt(st, tu, tv, w);
-                                lods[q] = lod;
-                                lodKnown |= 1u << q;
-                            }
-                        }
-                        const uint32_t t = lod <= 0.0f ? sampleWith(magBilinear, top, tu, tv)
-                                                       : sampleMinified(st, tu, tv, lod);
-                        c = (!kGouraud && texelOnly) ? t : combine(state, t, diffuse);
-                    } else if constexpr (kGouraud) {
-                        c = combine(state, 0xFFFFFFFFu, diffuse);
-                    } else {
-                        c = flatColor;
-                    }
-                    if constexpr (kBlend == BlendMode::Replace) {
-                        color[i] = c;
-                    } else if constexpr (kBlend == BlendMode::SourceAlpha) {
-                        color[i] = blendSourceAlpha(c, color[i]);
-                    } else {
-                        color[i] = blendGeneral(state, c, color[i]);
-                    }
-                    if constexpr (kDepth) depth[i] = z;
-                }
+            if (!(mask & (1u << i))) continue;
+            const float z = along(zp, z0, i);
+            if constexpr (kDepth) {
+                if (!(z <= depth[i])) continue;  // less-or-equal; NaN never passes
             }
-            z += dz;
-            if constexpr (kTextured || kGouraud) rhw += drhw;
+            float w = 1.0f;
+            if constexpr (kTextured || kGouraud) w = 1.0f / along(rhwp, rhw0, i);
+            uint32_t diffuse = flat;
             if constexpr (kGouraud) {
-                r += dr;
-                g += dg;
-                b += db;
-                a += da;
+                diffuse = channel(along(ap, a0, i) * w) << 24 | channel(along(rp, r0, i) * w) << 16 |
+                          channel(along(gp, g0, i) * w) << 8 | channel(along(bp, b0, i) * w);
             }
+            uint32_t c;
             if constexpr (kTextured) {
-                u += du;
-                v += dv;
-            }
-        }
-    }
-};
-
-#if defined(__SSE2__)
-// The same per-pixel work as Shader, four pixels at a time, and bit for bit the same result:
-// the attributes are stepped along the row with the very same sequence of float additions,
-// every float operation keeps the scalar order (no contraction is allowed anyway), and the
-// channel arithmetic runs in 16-bit lanes whose sums stay below 65536. Where four pixels do
-// not share one mip level, filter and power-of-two level, the samples are taken one pixel at
-// a time by the scalar samplers. Rows that would reach past the target's right edge stay
-// with Shader, which touches only the pixels of its mask.
-PLONKO_HOT __m128 log2Approx4(__m128 x) {
-    const __m128i bits = _mm_castps_si128(x);
-    const __m128i exponent =
-        _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(255)), _mm_set1_epi32(127));
-    const __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)),
-                                                   _mm_set1_epi32(0x3F800000)));
-    const __m128 poly = _mm_mul_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.34484843f), m), _mm_set1_ps(2.03454529f)), m);
-    return _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(exponent), poly), _mm_set1_ps(1.68969686f));
-}
-
-PLONKO_HOT __m128 lodAt4(const Setup& st, __m128 u, __m128 v, __m128 w) {
-    const __m128 tw = _mm_set1_ps(st.texWidth), th = _mm_set1_ps(st.texHeight);
-    const __m128 rdx = _mm_set1_ps(st.rhw.dx), rdy = _mm_set1_ps(st.rhw.dy);
-    const __m128 dudx = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(st.u.dx), _mm_mul_ps(u, rdx)), w), tw);
-    const __m128 dvdx = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(st.v.dx), _mm_mul_ps(v, rdx)), w), th);
-    const __m128 dudy = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(st.u.dy), _mm_mul_ps(u, rdy)), w), tw);
-    const __m128 dvdy = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(st.v.dy), _mm_mul_ps(v, rdy)), w), th);
-    const __m128 alongX = _mm_add_ps(_mm_mul_ps(dudx, dudx), _mm_mul_ps(dvdx, dvdx));
-    const __m128 alongY = _mm_add_ps(_mm_mul_ps(dudy, dudy), _mm_mul_ps(dvdy, dvdy));
-    // std::max(x, y) keeps x unless x < y, NaN included; maxps(y, x) does exactly that.
-    return _mm_mul_ps(_mm_set1_ps(0.5f), log2Approx4(_mm_max_ps(alongY, alongX)));
-}
-
-// mul8 per channel of four pixels: t * d / 255, rounded.
-PLONKO_HOT __m128i modulate4(__m128i t, __m128i d) {
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
-    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(d, zero)), half);
-    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(d, zero)), half);
-    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
-    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-    return _mm_packus_epi16(lo, hi);
-}
-
-// blendSourceAlpha for four pixels. Its shortcuts for alpha 0 and 255 give what the formula
-// gives, so the vector form needs none.
-PLONKO_HOT __m128i blendSourceAlpha4(__m128i src, __m128i dst) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha = _mm_srli_epi32(src, 24);
-    __m128i aLo, aHi, bLo, bHi;
-    texel::expandWeights(alpha, aLo, aHi);
-    texel::expandWeights(_mm_sub_epi32(_mm_set1_epi32(255), alpha), bLo, bHi);
-    const __m128i half = _mm_set1_epi16(128);
-    __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(src, zero), aLo),
-                                             _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), bLo)), half);
-    __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(src, zero), aHi),
-                                             _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), bHi)), half);
-    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
-    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-    return _mm_packus_epi16(lo, hi);
-}
-
-// channel() for four values: NaN and anything not above zero give 0, 255 and more give 255.
-PLONKO_HOT __m128i channel4(__m128 f) {
-    f = _mm_add_ps(f, _mm_set1_ps(0.5f));
-    f = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(255.0f));  // NaN takes the 0
-    return _mm_cvttps_epi32(f);
-}
-
-PLONKO_HOT __m128 select4(__m128 mask, __m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-PLONKO_HOT __m128i select4(__m128i mask, __m128i a, __m128i b) {
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-
-// Which level, filter and blend weight a pixel with this lod samples, as sampleMinified and
-// the magnified case choose them.
-struct SamplePlan {
-    int level;
-    bool bilinear;
-    uint32_t weight;  // towards level + 1, 0..255
-};
-
-PLONKO_HOT SamplePlan planFor(const Setup& st, float lod) {
-    if (lod <= 0.0f) return {0, st.magBilinear, 0};
-    const int last = st.levelCount - 1;
-    switch (st.mipFilter) {
-        case 0: return {0, st.minBilinear, 0};
-        case 1: {
-            const float rounded = lod + 0.5f;
-            return {rounded >= float(last) ? last : int(rounded), st.minBilinear, 0};
-        }
-        default: {
-            if (lod >= float(last)) return {last, st.minBilinear, 0};
-            const int level = int(lod);
-            return {level, st.minBilinear, uint32_t((lod - float(level)) * 256.0f)};
-        }
-    }
-}
-
-template <bool kDepth, bool kTextured, bool kGouraud, BlendMode kBlend>
-struct Shader4 {
-    // Copies, not references: the colour and depth stores could otherwise alias the setup's
-    // floats, and every gradient and level size would be reloaded after each store.
-    const RenderTarget target;
-    const RasterState state;
-    const Setup st;
-
-    // Four texels for the pixels of `pass` (bit k: lane k is drawn); other lanes are don't-care.
-    // quadLod[h] is the level of detail of lanes 2h and 2h + 1, which form one 2 x 2 quad.
-    PLONKO_HOT __m128i sample(unsigned pass, __m128 tu, __m128 tv, const float* quadLod) const {
-        const bool live0 = (pass & 3u) != 0, live1 = (pass & 12u) != 0;
-        // A quad without drawn pixels takes the other quad's plan, so it cannot spoil uniformity.
-        const SamplePlan p0 = planFor(st, live0 ? quadLod[0] : quadLod[1]);
-        const SamplePlan p1 = live1 ? planFor(st, quadLod[1]) : p0;
-        const SamplePlan& p = p0;
-        const bool uniform = p0.level == p1.level && p0.bilinear == p1.bilinear;
-        const uint32_t w0 = live0 ? p0.weight : 0u, w1 = live1 ? p1.weight : 0u;
-        const bool blendLevels = (w0 | w1) != 0;
-        // A weight above zero only comes with a level below the last, so level + 1 exists.
-        if (uniform && st.levels[p.level].powerOfTwo &&
-            (!blendLevels || st.levels[p.level + 1].powerOfTwo)) {
-            const texel::LevelView& l = st.levels[p.level];
-            __m128i t = p.bilinear ? texel::sampleBilinear4(l, tu, tv) : texel::samplePoint4(l, tu, tv);
-            if (blendLevels) {
-                const texel::LevelView& next = st.levels[p.level + 1];
-                const __m128i t2 = p.bilinear ? texel::sampleBilinear4(next, tu, tv)
-                                              : texel::samplePoint4(next, tu, tv);
-                t = texel::lerp4(t, t2, _mm_setr_epi32(int(w0), int(w0), int(w1), int(w1)));
-            }
-            return t;
-        }
-        alignas(16) float u[4], v[4];
-        _mm_store_ps(u, tu);
-        _mm_store_ps(v, tv);
-        alignas(16) uint32_t out[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 4; ++k) {
-            if (!(pass & (1u << k))) continue;
-            const float lod = quadLod[k >> 1];
-            out[k] = lod <= 0.0f ? sampleWith(st.magBilinear, st.levels[0], u[k], v[k])
-                                 : sampleMinified(st, u[k], v[k], lod);
-        }
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
-    }
-
-    PLONKO_HOT void row(int bx, int y, unsigned mask, float* lods, unsigned& lodKnown) const {
-        const float fx = float(bx) - st.x0, fy = float(y) - st.y0;
-        const size_t start = size_t(y) * size_t(target.width) + size_t(bx);
-        uint32_t* color = target.color + start;
-        float* depth = target.depth + start;
-        // Start values exactly as Shader computes them, then stepped by the same additions.
-        __m128 zwuv = _mm_setr_ps(st.z.v0 + st.z.dx * fx + st.z.dy * fy,
-                                  st.rhw.v0 + st.rhw.dx * fx + st.rhw.dy * fy,
-                                  st.u.v0 + st.u.dx * fx + st.u.dy * fy,
-                                  st.v.v0 + st.v.dx * fx + st.v.dy * fy);
-        const __m128 stepZwuv = _mm_setr_ps(st.z.dx, st.rhw.dx, st.u.dx, st.v.dx);
-        __m128 rgba = _mm_setzero_ps();
-        __m128 stepRgba = _mm_setzero_ps();
-        if constexpr (kGouraud) {
-            rgba = _mm_setr_ps(st.r.v0 + st.r.dx * fx + st.r.dy * fy, st.g.v0 + st.g.dx * fx + st.g.dy * fy,
-                               st.b.v0 + st.b.dx * fx + st.b.dy * fy, st.a.v0 + st.a.dx * fx + st.a.dy * fy);
-            stepRgba = _mm_setr_ps(st.r.dx, st.g.dx, st.b.dx, st.a.dx);
-        }
-        const __m128i laneBit = _mm_setr_epi32(1, 2, 4, 8);
-        const uint32_t flat = state.flatArgb;
-        const bool perQuadLod = st.needLod && !st.affine;
-        const bool fastCombine =
-            state.colorOp == CombineOp::Modulate && state.alphaOp == CombineOp::Modulate;
-        for (int group = 0; group < 2; ++group) {
-            __m128 z = zwuv, rhw = _mm_setzero_ps(), u = _mm_setzero_ps(), v = _mm_setzero_ps();
-            zwuv = _mm_add_ps(zwuv, stepZwuv);
-            rhw = zwuv;
-            zwuv = _mm_add_ps(zwuv, stepZwuv);
-            u = zwuv;
-            zwuv = _mm_add_ps(zwuv, stepZwuv);
-            v = zwuv;
-            zwuv = _mm_add_ps(zwuv, stepZwuv);
-            _MM_TRANSPOSE4_PS(z, rhw, u, v);  // now z, rhw, u, v of the four pixels
-            __m128 r = _mm_setzero_ps(), g = _mm_setzero_ps(), b = _mm_setzero_ps(), a = _mm_setzero_ps();
-            if constexpr (kGouraud) {
-                r = rgba;
-                rgba = _mm_add_ps(rgba, stepRgba);
-                g = rgba;
-                rgba = _mm_add_ps(rgba, stepRgba);
-                b = rgba;
-                rgba = _mm_add_ps(rgba, stepRgba);
-                a = rgba;
-                rgba = _mm_add_ps(rgba, stepRgba);
-                _MM_TRANSPOSE4_PS(r, g, b, a);
-            }
-            const unsigned bits = (mask >> (4 * group)) & 15u;
-            if (bits == 0) continue;
-            __m128 pass = _mm_castsi128_ps(
-                _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(bits)), laneBit), laneBit));
-            uint32_t* c4 = color + 4 * group;
-            float* d4 = depth + 4 * group;
-            const __m128 oldDepth = kDepth ? _mm_loadu_ps(d4) : _mm_setzero_ps();
-            if constexpr (kDepth) pass = _mm_and_ps(pass, _mm_cmple_ps(z, oldDepth));
-            const unsigned passBits = unsigned(_mm_movemask_ps(pass));
-            if (passBits == 0) continue;
-            __m128 w = _mm_set1_ps(1.0f);
-            if constexpr (kTextured || kGouraud) w = _mm_div_ps(_mm_set1_ps(1.0f), rhw);
-            __m128i diffuse = _mm_set1_epi32(int(flat));
-            if constexpr (kGouraud) {
-                diffuse = _mm_or_si128(
-                    _mm_or_si128(_mm_slli_epi32(channel4(_mm_mul_ps(a, w)), 24),
-                                 _mm_slli_epi32(channel4(_mm_mul_ps(r, w)), 16)),
-                    _mm_or_si128(_mm_slli_epi32(channel4(_mm_mul_ps(g, w)), 8), channel4(_mm_mul_ps(b, w))));
-            }
-            __m128i c;
-            if constexpr (kTextured) {
-                const __m128 tu = _mm_mul_ps(u, w), tv = _mm_mul_ps(v, w);
-                float quadLod[2] = {st.constantLod, st.constantLod};
+                const float tu = along(up, u0, i) * w, tv = along(vp, v0, i) * w;
+                float lod = constantLod;
                 if (perQuadLod) {
-                    // The quad's level comes from the first of its pixels that is drawn,
-                    // on whichever of its two rows reaches it first.
-                    // On the second row of a pair both quads usually know their level
-                    // already; the derivatives are then not worked out at all.
-                    alignas(16) float lod4[4];
-                    const unsigned groupQuads = 3u << (2 * group);
-                    if ((lodKnown & groupQuads) != groupQuads) _mm_store_ps(lod4, lodAt4(st, tu, tv, w));
-                    for (int half = 0; half < 2; ++half) {
-                        const unsigned q = unsigned(2 * group + half);
-                        const unsigned pair = (passBits >> (2 * half)) & 3u;
-                        if (pair && !(lodKnown & (1u << q))) {
-                            lods[q] = lod4[2 * half + ((pair & 1u) ? 0 : 1)];
-                            lodKnown |= 1u << q;
-                        }
-                        quadLod[half] = lods[q];
+                    const unsigned q = unsigned(i) >> 1;
+                    if (!(lodKnown & (1u << q))) {
+                        lods[q] = quadLod(bx, y, q);
+                        lodKnown |= 1u << q;
                     }
+                    lod = lods[q];
                 }
-                const __m128i t = sample(passBits, tu, tv, quadLod);
-                if (!kGouraud && st.texelOnly) {
-                    c = t;
-                } else if (fastCombine) {
-                    c = modulate4(t, diffuse);
-                } else {
-                    alignas(16) uint32_t tt[4], dd[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(tt), t);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(dd), diffuse);
-                    for (int k = 0; k < 4; ++k) tt[k] = combine(state, tt[k], dd[k]);
-                    c = _mm_load_si128(reinterpret_cast<const __m128i*>(tt));
-                }
+                // Not above zero, NaN included: magnified.
+                const uint32_t t = lod > 0.0f ? sampleMinified(st, tu, tv, lod) : sampleWith(magBilinear, top, tu, tv);
+                c = (!kGouraud && texelOnly) ? t : combine(state, t, diffuse);
             } else if constexpr (kGouraud) {
-                if (fastCombine) {
-                    c = diffuse;  // white times the colour is the colour
-                } else {
-                    alignas(16) uint32_t dd[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(dd), diffuse);
-                    for (int k = 0; k < 4; ++k) dd[k] = combine(state, 0xFFFFFFFFu, dd[k]);
-                    c = _mm_load_si128(reinterpret_cast<const __m128i*>(dd));
-                }
+                c = combine(state, 0xFFFFFFFFu, diffuse);
             } else {
-                c = _mm_set1_epi32(int(combine(state, 0xFFFFFFFFu, flat)));
+                c = flatColor;
             }
-            const __m128i passI = _mm_castps_si128(pass);
-            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c4));
-            __m128i out;
             if constexpr (kBlend == BlendMode::Replace) {
-                out = c;
+                color[i] = c;
             } else if constexpr (kBlend == BlendMode::SourceAlpha) {
-                // Opaque sources replace what is there: the blend would give the same bits.
-                const __m128i opaque = _mm_cmpeq_epi32(_mm_srli_epi32(c, 24), _mm_set1_epi32(255));
-                out = _mm_movemask_epi8(opaque) == 0xFFFF ? c : blendSourceAlpha4(c, old);
+                color[i] = blendSourceAlpha(c, color[i]);
             } else {
-                alignas(16) uint32_t cc[4], oo[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(cc), c);
-                _mm_store_si128(reinterpret_cast<__m128i*>(oo), old);
-                for (int k = 0; k < 4; ++k) cc[k] = blendGeneral(state, cc[k], oo[k]);
-                out = _mm_load_si128(reinterpret_cast<const __m128i*>(cc));
+                color[i] = blendGeneral(state, c, color[i]);
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(c4), select4(passI, out, old));
-            if constexpr (kDepth) _mm_storeu_ps(d4, select4(pass, z, oldDepth));
+            if constexpr (kDepth) depth[i] = z;
         }
     }
 };
-#endif
 
 inline int64_t edgeAt(const Edge& e, int px, int py) { return e.a * px + e.b * py + e.c; }
 
 template <bool kDepth, bool kTextured, bool kGouraud, BlendMode kBlend>
 void walkBlocks(const RenderTarget& target, const RasterState& state, const Setup& st) {
     const Shader<kDepth, kTextured, kGouraud, kBlend> shader{target, state, st};
-#if defined(__SSE2__)
-    const Shader4<kDepth, kTextured, kGouraud, kBlend> shader4{target, state, st};
-#endif
     const int bx0 = st.minX & ~(kBlock - 1), by0 = st.minY & ~(kBlock - 1);
     for (int by = by0; by <= st.maxY; by += kBlock) {
         for (int bx = bx0; bx <= st.maxX; bx += kBlock) {
@@ -555,17 +243,6 @@ void walkBlocks(const RenderTarget& target, const RasterState& state, const Setu
                 if (e[k] + st.edge[k].minOffset < 0) inside = false;
             }
             if (reject) continue;
-#if defined(__SSE2__)
-            // The block walk reads eight rows at once, a stride the hardware prefetcher does
-            // not follow well: ask for the cache lines two blocks ahead on each of them.
-            if (bx + 3 * kBlock <= target.width) {
-                for (int r = 0; r < kBlock && by + r < target.height; ++r) {
-                    const size_t ahead = size_t(by + r) * size_t(target.width) + size_t(bx + 2 * kBlock);
-                    _mm_prefetch(reinterpret_cast<const char*>(target.color + ahead), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(target.depth + ahead), _MM_HINT_T0);
-                }
-            }
-#endif
             // Pixels of the block inside the bounding box (which is clamped to the target).
             unsigned columns = 0;
             for (int i = 0; i < kBlock; ++i) {
@@ -575,7 +252,7 @@ void walkBlocks(const RenderTarget& target, const RasterState& state, const Setu
             float lods[kBlock / 2];
             unsigned lodKnown = 0;
             for (int y = std::max(by, st.minY); y <= yEnd; ++y) {
-                if (((y - by) & 1) == 0) lodKnown = 0;  // a new pair of rows, new quads
+                if ((y & 1) == 0) lodKnown = 0;  // a new pair of rows, new quads
                 unsigned mask = columns;
                 if (!inside) {
                     // A block the triangle only partly covers: exact edge tests per pixel.
@@ -591,14 +268,7 @@ void walkBlocks(const RenderTarget& target, const RasterState& state, const Setu
                     }
                     mask &= columns;
                 }
-                if (!mask) continue;
-#if defined(__SSE2__)
-                if (bx + kBlock <= target.width) {
-                    shader4.row(bx, y, mask, lods, lodKnown);
-                    continue;
-                }
-#endif
-                shader.row(bx, y, mask, lods, lodKnown);
+                if (mask) shader.row(bx, y, mask, lods, lodKnown);
             }
         }
     }
@@ -624,6 +294,17 @@ WalkFn pickWalk(const RasterState& s, bool textured) {
     }
     if (textured) return gouraud ? pickBlend<false, true, true>(s.blend) : pickBlend<false, true, false>(s.blend);
     return gouraud ? pickBlend<false, false, true>(s.blend) : pickBlend<false, false, false>(s.blend);
+}
+
+// Whether the coverage tests inside a block may run in 32-bit lanes. They start from the
+// edge values at the block's corner clamped to +-2^30 (a block the edge does not cross stays
+// on its side when clamped), so what must fit is the change across one block. The guard band
+// keeps it far below that; the test is for safety.
+bool edgesFit32(const Setup& st) {
+    for (const Edge& e : st.edge) {
+        if (e.maxOffset - e.minOffset >= (int64_t(1) << 28)) return false;
+    }
+    return true;
 }
 
 Plane makePlane(float a0, float a1, float a2, float dx1, float dy1, float dx2, float dy2,
@@ -718,7 +399,14 @@ void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
         st.minBilinear = state.minFilter > 1;
         st.mipFilter = state.mipFilter;
         st.levelCount = int(std::min<size_t>(state.texture->levels.size(), 16));
-        for (int k = 0; k < st.levelCount; ++k) st.levels[k] = texel::view(*state.texture, size_t(k));
+        for (int k = 0; k < st.levelCount; ++k) {
+            st.levels[k] = texel::view(*state.texture, size_t(k));
+            st.levelOffset[k] = int32_t(state.texture->levels[size_t(k)].offset);
+        }
+        st.powerOfTwo = st.levels[0].powerOfTwo;
+        st.widthLog2 = st.powerOfTwo ? __builtin_ctz(unsigned(state.texture->width)) : 0;
+        st.heightLog2 = st.powerOfTwo ? __builtin_ctz(unsigned(state.texture->height)) : 0;
+        st.texels = state.texture->texels.data();
         const bool stageKeepsTexel =
             (state.colorOp == CombineOp::Modulate || state.colorOp == CombineOp::Texture) &&
             (state.alphaOp == CombineOp::Modulate || state.alphaOp == CombineOp::Texture);
@@ -732,5 +420,24 @@ void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
                 0.5f * log2Approx(std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy));
         }
     }
+    st.edgesFit32 = edgesFit32(st);
+    if (target.width % kBlock == 0 && raster::wideKernelAvailable() && raster::wideKernelHandles(state, st, textured)) {
+        raster::drawWide(target, state, st, textured);
+        return;
+    }
     pickWalk(state, textured)(target, state, st);
 }
+
+bool setWideKernelEnabled(bool enabled) {
+    wideKernelWanted = enabled;
+    return raster::wideKernelCompiled && __builtin_cpu_supports("avx2");
+}
+
+namespace raster {
+
+bool wideKernelAvailable() {
+    static const bool supported = wideKernelCompiled && __builtin_cpu_supports("avx2");
+    return supported && wideKernelWanted;
+}
+
+}  // namespace raster

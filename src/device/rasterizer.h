@@ -49,3 +49,8 @@ constexpr float kGuardBand = 8192.0f;
 
 void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
                        const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
+
+// Pixels are shaded eight at a time with AVX2 where the processor has it, and by portable
+// loops otherwise; both give the same bits. Tests switch the wide loops off to compare.
+// Returns whether this build and processor have them at all.
+bool setWideKernelEnabled(bool enabled);

@@ -17,16 +17,18 @@ namespace raster {
 extern const bool wideKernelCompiled = true;
 }
 
+#define WIDE_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 using raster::kBlock;
 using raster::Plane;
 using raster::Setup;
 
-inline __m256 bcast(__m256 v, int k) { return _mm256_permutevar8x32_ps(v, _mm256_set1_epi32(k)); }
+WIDE_INLINE __m256 bcast(__m256 v, int k) { return _mm256_permutevar8x32_ps(v, _mm256_set1_epi32(k)); }
 
 // log2Approx of the portable loops, lane by lane.
-inline __m256 log2Approx8(__m256 x) {
+WIDE_INLINE __m256 log2Approx8(__m256 x) {
     const __m256i bits = _mm256_castps_si256(x);
     const __m256i exponent = _mm256_sub_epi32(
         _mm256_and_si256(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(255)), _mm256_set1_epi32(127));
@@ -37,8 +39,9 @@ inline __m256 log2Approx8(__m256 x) {
     return _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(exponent), poly), _mm256_set1_ps(1.68969686f));
 }
 
-// lodAt of the portable loops: u and v are the texture coordinates, w = 1 / rhw.
-inline __m256 lodAt8(const Setup& st, __m256 u, __m256 v, __m256 w) {
+// The larger squared texel step of lodAt in the portable loops, before its logarithm:
+// u and v are the texture coordinates, w = 1 / rhw.
+WIDE_INLINE __m256 footprint8(const Setup& st, __m256 u, __m256 v, __m256 w) {
     const __m256 tw = _mm256_set1_ps(st.texWidth), th = _mm256_set1_ps(st.texHeight);
     const __m256 rdx = _mm256_set1_ps(st.rhw.dx), rdy = _mm256_set1_ps(st.rhw.dy);
     const __m256 dudx = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(st.u.dx), _mm256_mul_ps(u, rdx)), w), tw);
@@ -49,22 +52,22 @@ inline __m256 lodAt8(const Setup& st, __m256 u, __m256 v, __m256 w) {
     const __m256 alongY = _mm256_add_ps(_mm256_mul_ps(dudy, dudy), _mm256_mul_ps(dvdy, dvdy));
     // max(alongX, alongY) keeping alongX unless it is smaller, NaN included: maxps returns
     // its second operand when the first is not greater.
-    return _mm256_mul_ps(_mm256_set1_ps(0.5f), log2Approx8(_mm256_max_ps(alongY, alongX)));
+    return _mm256_max_ps(alongY, alongX);
 }
 
 // Each 32-bit value (at most 256) of w repeated over the four channels of its pixel, in the
 // order _mm256_unpacklo_epi8 / _mm256_unpackhi_epi8 spread a row of pixels.
-inline __m256i weightsLo(__m256i w) {
+WIDE_INLINE __m256i weightsLo(__m256i w) {
     return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
                                                    0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
 }
-inline __m256i weightsHi(__m256i w) {
+WIDE_INLINE __m256i weightsHi(__m256i w) {
     return _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
                                                    8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
 }
 
 // Per channel (t00 w00 + t10 w10 + t01 w01 + t11 w11) >> 8, the weights summing to 256.
-inline __m256i weigh8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i w00, __m256i w10,
+WIDE_INLINE __m256i weigh8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i w00, __m256i w10,
                       __m256i w01, __m256i w11) {
     const __m256i zero = _mm256_setzero_si256();
     __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(t00, zero), weightsLo(w00));
@@ -79,7 +82,7 @@ inline __m256i weigh8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256
 }
 
 // a + (b - a) * f / 256 per channel, f in 0..256 per pixel.
-inline __m256i lerp8(__m256i a, __m256i b, __m256i f) {
+WIDE_INLINE __m256i lerp8(__m256i a, __m256i b, __m256i f) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i g = _mm256_sub_epi32(_mm256_set1_epi32(256), f);
     const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), weightsLo(g)),
@@ -90,11 +93,11 @@ inline __m256i lerp8(__m256i a, __m256i b, __m256i f) {
 }
 
 // x * y / 255 per channel, rounded (the portable mul8).
-inline __m256i div255(__m256i x) {
+WIDE_INLINE __m256i div255(__m256i x) {
     x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
     return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
-inline __m256i modulate8(__m256i t, __m256i d) {
+WIDE_INLINE __m256i modulate8(__m256i t, __m256i d) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero));
     const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero));
@@ -102,7 +105,7 @@ inline __m256i modulate8(__m256i t, __m256i d) {
 }
 
 // src * a + dst * (255 - a) per channel, a = source alpha, rounded as the portable blend.
-inline __m256i blendSourceAlpha8(__m256i src, __m256i dst) {
+WIDE_INLINE __m256i blendSourceAlpha8(__m256i src, __m256i dst) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alpha = _mm256_srli_epi32(src, 24);
     const __m256i inverse = _mm256_sub_epi32(_mm256_set1_epi32(255), alpha);
@@ -114,13 +117,13 @@ inline __m256i blendSourceAlpha8(__m256i src, __m256i dst) {
 }
 
 // channel(): NaN and anything not above zero give 0, 255 and more give 255.
-inline __m256i channel8(__m256 f) {
+WIDE_INLINE __m256i channel8(__m256 f) {
     f = _mm256_add_ps(f, _mm256_set1_ps(0.5f));
     f = _mm256_min_ps(_mm256_max_ps(f, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
     return _mm256_cvttps_epi32(f);
 }
 
-inline __m256 wrapUnit8(__m256 u) { return _mm256_sub_ps(u, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(u))); }
+WIDE_INLINE __m256 wrapUnit8(__m256 u) { return _mm256_sub_ps(u, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(u))); }
 
 // Where one mip level lies, per lane: the level number picks its size and first texel.
 struct LevelLanes {
@@ -128,7 +131,12 @@ struct LevelLanes {
     __m256 fw, fh;
 };
 
-inline LevelLanes levelLanes(const Setup& st, __m256i level) {
+// The first texel of each level, levels 0..7 and 8..15, for picking by lane.
+struct LevelOffsets {
+    __m256i low, high;
+};
+
+WIDE_INLINE LevelLanes levelLanes(const Setup& st, const LevelOffsets& offsets, __m256i level) {
     const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
     LevelLanes l;
     l.shiftX = _mm256_max_epi32(_mm256_sub_epi32(_mm256_set1_epi32(st.widthLog2), level), zero);
@@ -138,13 +146,16 @@ inline LevelLanes levelLanes(const Setup& st, __m256i level) {
     l.maskY = _mm256_sub_epi32(height, one);
     l.fw = _mm256_cvtepi32_ps(width);
     l.fh = _mm256_cvtepi32_ps(height);
-    l.offset = _mm256_i32gather_epi32(st.levelOffset, level, 4);
+    // The processor's gather is slow; two permutes pick from a table of sixteen as well.
+    l.offset = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(offsets.low, level),
+                                  _mm256_permutevar8x32_epi32(offsets.high, level),
+                                  _mm256_cmpgt_epi32(level, _mm256_set1_epi32(7)));
     return l;
 }
 
 // Texel reads by index. The processor's gather instruction is far slower here than plain
 // loads, so the lanes are read one by one.
-inline __m256i fetch8(const uint32_t* texels, __m256i index) {
+WIDE_INLINE __m256i fetch8(const uint32_t* texels, __m256i index) {
     alignas(32) uint32_t i[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
     return _mm256_setr_epi32(int(texels[i[0]]), int(texels[i[1]]), int(texels[i[2]]), int(texels[i[3]]),
@@ -152,7 +163,7 @@ inline __m256i fetch8(const uint32_t* texels, __m256i index) {
 }
 
 // The texels at index and index + 1 for each lane, with one 64-bit read per lane.
-inline void fetchPairs(const uint32_t* texels, __m256i index, __m256i& left, __m256i& right) {
+WIDE_INLINE void fetchPairs(const uint32_t* texels, __m256i index, __m256i& left, __m256i& right) {
     alignas(32) uint32_t i[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
     auto pairs = [&](int a, int b) {  // left a, right a, left b, right b
@@ -165,39 +176,54 @@ inline void fetchPairs(const uint32_t* texels, __m256i index, __m256i& left, __m
     right = _mm256_castps_si256(_mm256_shuffle_ps(p0145, p2367, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// sampleBilinear of the portable loops, each lane on its own level.
-inline __m256i sampleBilinear8(const uint32_t* texels, const LevelLanes& l, __m256 u, __m256 v) {
+// sampleBilinear of the portable loops for N rows of pixels, each lane on its own level.
+// The rows are independent; working on them side by side gives the processor two chains of
+// dependent steps to overlap.
+template <int N>
+WIDE_INLINE void sampleBilinearRows(const uint32_t* texels, const LevelLanes& l, const __m256* u,
+                                    const __m256* v, __m256i* out) {
     const __m256 scale = _mm256_set1_ps(256.0f), half = _mm256_set1_ps(0.5f);
-    const __m256i fx = _mm256_cvttps_epi32(_mm256_mul_ps(
-        _mm256_add_ps(_mm256_mul_ps(wrapUnit8(u), l.fw), _mm256_sub_ps(_mm256_add_ps(l.fw, l.fw), half)), scale));
-    const __m256i fy = _mm256_cvttps_epi32(_mm256_mul_ps(
-        _mm256_add_ps(_mm256_mul_ps(wrapUnit8(v), l.fh), _mm256_sub_ps(_mm256_add_ps(l.fh, l.fh), half)), scale));
+    const __m256 biasX = _mm256_sub_ps(_mm256_add_ps(l.fw, l.fw), half);
+    const __m256 biasY = _mm256_sub_ps(_mm256_add_ps(l.fh, l.fh), half);
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i ix = _mm256_srli_epi32(fx, 8), iy = _mm256_srli_epi32(fy, 8);
-    const __m256i x0 = _mm256_and_si256(ix, l.maskX);
-    const __m256i x1 = _mm256_and_si256(_mm256_add_epi32(ix, one), l.maskX);
-    const __m256i row0 = _mm256_add_epi32(l.offset, _mm256_sllv_epi32(_mm256_and_si256(iy, l.maskY), l.shiftX));
-    const __m256i row1 = _mm256_add_epi32(
-        l.offset, _mm256_sllv_epi32(_mm256_and_si256(_mm256_add_epi32(iy, one), l.maskY), l.shiftX));
-    __m256i t00, t10, t01, t11;
-    if (_mm256_testz_si256(_mm256_cmpeq_epi32(x0, l.maskX), _mm256_set1_epi32(-1))) {
-        // No right tap wraps to column 0: each pixel's two taps of a row are neighbours.
-        fetchPairs(texels, _mm256_add_epi32(row0, x0), t00, t10);
-        fetchPairs(texels, _mm256_add_epi32(row1, x0), t01, t11);
-    } else {
-        t00 = fetch8(texels, _mm256_add_epi32(row0, x0));
-        t10 = fetch8(texels, _mm256_add_epi32(row0, x1));
-        t01 = fetch8(texels, _mm256_add_epi32(row1, x0));
-        t11 = fetch8(texels, _mm256_add_epi32(row1, x1));
+    __m256i fx[N], fy[N], x0[N], x1[N], row0[N], row1[N];
+    __m256i wraps = _mm256_setzero_si256();
+    for (int k = 0; k < N; ++k) {
+        fx[k] = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wrapUnit8(u[k]), l.fw), biasX), scale));
+        fy[k] = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wrapUnit8(v[k]), l.fh), biasY), scale));
+        const __m256i ix = _mm256_srli_epi32(fx[k], 8), iy = _mm256_srli_epi32(fy[k], 8);
+        x0[k] = _mm256_and_si256(ix, l.maskX);
+        x1[k] = _mm256_and_si256(_mm256_add_epi32(ix, one), l.maskX);
+        row0[k] = _mm256_add_epi32(l.offset, _mm256_sllv_epi32(_mm256_and_si256(iy, l.maskY), l.shiftX));
+        row1[k] = _mm256_add_epi32(l.offset,
+                                   _mm256_sllv_epi32(_mm256_and_si256(_mm256_add_epi32(iy, one), l.maskY), l.shiftX));
+        wraps = _mm256_or_si256(wraps, _mm256_cmpeq_epi32(x0[k], l.maskX));
     }
-    const __m256i byte = _mm256_set1_epi32(255);
-    const __m256i wx = _mm256_and_si256(fx, byte), wy = _mm256_and_si256(fy, byte);
-    const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi16(wx, wy), 8);  // both below 256
-    const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), wx), wy), w11);
-    return weigh8(t00, t10, t01, t11, w00, _mm256_sub_epi32(wx, w11), _mm256_sub_epi32(wy, w11), w11);
+    __m256i t00[N], t10[N], t01[N], t11[N];
+    if (_mm256_testz_si256(wraps, wraps)) {
+        // No right tap wraps to column 0: each pixel's two taps of a row are neighbours.
+        for (int k = 0; k < N; ++k) {
+            fetchPairs(texels, _mm256_add_epi32(row0[k], x0[k]), t00[k], t10[k]);
+            fetchPairs(texels, _mm256_add_epi32(row1[k], x0[k]), t01[k], t11[k]);
+        }
+    } else {
+        for (int k = 0; k < N; ++k) {
+            t00[k] = fetch8(texels, _mm256_add_epi32(row0[k], x0[k]));
+            t10[k] = fetch8(texels, _mm256_add_epi32(row0[k], x1[k]));
+            t01[k] = fetch8(texels, _mm256_add_epi32(row1[k], x0[k]));
+            t11[k] = fetch8(texels, _mm256_add_epi32(row1[k], x1[k]));
+        }
+    }
+    const __m256i byte = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+    for (int k = 0; k < N; ++k) {
+        const __m256i wx = _mm256_and_si256(fx[k], byte), wy = _mm256_and_si256(fy[k], byte);
+        const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi16(wx, wy), 8);  // both below 256
+        const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(full, wx), wy), w11);
+        out[k] = weigh8(t00[k], t10[k], t01[k], t11[k], w00, _mm256_sub_epi32(wx, w11), _mm256_sub_epi32(wy, w11), w11);
+    }
 }
 
-inline unsigned rowMask(__m256i e0, __m256i e1, __m256i e2) {
+WIDE_INLINE unsigned rowMask(__m256i e0, __m256i e1, __m256i e2) {
     // A pixel is in when no edge function is negative.
     const __m256i any = _mm256_or_si256(_mm256_or_si256(e0, e1), e2);
     return ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(any))) & 0xFFu;
@@ -206,7 +232,7 @@ inline unsigned rowMask(__m256i e0, __m256i e1, __m256i e2) {
 template <bool kDepth, bool kTextured, bool kGouraud, BlendMode kBlend>
 struct WideShader {
     // Copies, not references: the colour and depth stores could otherwise alias the setup,
-    // and every gradient would be reloaded after each store.
+    // and every value read from it would be loaded again after each store.
     const RenderTarget target;
     const RasterState state;
     const Setup st;
@@ -214,10 +240,14 @@ struct WideShader {
     __m256 v0, dx, dy;
     // dx * float(i) for the lanes of a row.
     __m256 zLanes, rhwLanes, uLanes, vLanes, rLanes, gLanes, bLanes, aLanes;
-    __m256i level0Shift, level0MaskX, level0MaskY;
-    __m256 level0W, level0H;
+    LevelOffsets offsets;
+    LevelLanes level0;
     bool perQuadLod, modulateRgb, modulateAlpha, texelOnly;
     __m256i rgbFromDiffuse, alphaFromDiffuse;  // all ones where the stage selects the diffuse
+    // Triangles with one level of detail throughout: their sampling plan, made once.
+    bool fixedMagnified = true, fixedBlend = false;
+    LevelLanes fixedLevel, fixedNext;
+    __m256i fixedWeight;
 
     explicit WideShader(const RenderTarget& t, const RasterState& s, const Setup& setup)
         : target(t), state(s), st(setup) {
@@ -233,21 +263,28 @@ struct WideShader {
         gLanes = _mm256_mul_ps(bcast(dx, 5), lanes);
         bLanes = _mm256_mul_ps(bcast(dx, 6), lanes);
         aLanes = _mm256_mul_ps(bcast(dx, 7), lanes);
-        level0Shift = _mm256_set1_epi32(st.widthLog2);
-        level0MaskX = _mm256_set1_epi32((1 << st.widthLog2) - 1);
-        level0MaskY = _mm256_set1_epi32((1 << st.heightLog2) - 1);
-        level0W = _mm256_set1_ps(float(1 << st.widthLog2));
-        level0H = _mm256_set1_ps(float(1 << st.heightLog2));
+        offsets.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(st.levelOffset));
+        offsets.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(st.levelOffset + 8));
+        level0 = levelLanes(st, offsets, _mm256_setzero_si256());
         perQuadLod = st.needLod && !st.affine;
         modulateRgb = state.colorOp == CombineOp::Modulate;
         modulateAlpha = state.alphaOp == CombineOp::Modulate;
         texelOnly = !kGouraud && st.texelOnly;
         rgbFromDiffuse = _mm256_set1_epi32(state.colorOp == CombineOp::Diffuse ? -1 : 0);
         alphaFromDiffuse = _mm256_set1_epi32(state.alphaOp == CombineOp::Diffuse ? -1 : 0);
+        if (kTextured && !perQuadLod) {
+            const __m256 lod = _mm256_set1_ps(st.constantLod);
+            fixedMagnified = _mm256_movemask_ps(_mm256_cmp_ps(lod, _mm256_setzero_ps(), _CMP_GT_OQ)) == 0;
+            __m256i level;
+            plan(lod, level, fixedWeight);
+            fixedLevel = levelLanes(st, offsets, level);
+            fixedBlend = !_mm256_testz_si256(fixedWeight, fixedWeight);
+            fixedNext = levelLanes(st, offsets, nextLevel(level));
+        }
     }
 
     // Level and weight towards the next level per lane, as the portable sampler picks them.
-    void plan(__m256 lod, __m256i& level, __m256i& weight) const {
+    WIDE_INLINE void plan(__m256 lod, __m256i& level, __m256i& weight) const {
         const __m256i zero = _mm256_setzero_si256();
         const __m256i minified = _mm256_castps_si256(_mm256_cmp_ps(lod, _mm256_setzero_ps(), _CMP_GT_OQ));
         const __m256 last = _mm256_set1_ps(float(st.levelCount - 1));
@@ -272,32 +309,41 @@ struct WideShader {
         }
     }
 
-    __m256i sample(__m256 tu, __m256 tv, __m256 lod) const {
-        __m256i level, weight;
-        plan(lod, level, weight);
-        const uint32_t* texels = st.texels;
-        LevelLanes l;
-        if (_mm256_testz_si256(level, level)) {
-            l.shiftX = level0Shift;
-            l.maskX = level0MaskX;
-            l.maskY = level0MaskY;
-            l.offset = _mm256_setzero_si256();
-            l.fw = level0W;
-            l.fh = level0H;
-        } else {
-            l = levelLanes(st, level);
-        }
-        __m256i t = sampleBilinear8(texels, l, tu, tv);
-        if (!_mm256_testz_si256(weight, weight)) {
-            // Lanes without weight may sit on the last level; they read it again, unused.
-            const __m256i next = _mm256_min_epi32(_mm256_add_epi32(level, _mm256_set1_epi32(1)),
-                                                  _mm256_set1_epi32(st.levelCount - 1));
-            t = lerp8(t, sampleBilinear8(texels, levelLanes(st, next), tu, tv), weight);
-        }
-        return t;
+    // Lanes without weight may sit on the last level; they read it again, unused.
+    WIDE_INLINE __m256i nextLevel(__m256i level) const {
+        return _mm256_min_epi32(_mm256_add_epi32(level, _mm256_set1_epi32(1)), _mm256_set1_epi32(st.levelCount - 1));
     }
 
-    __m256i combine(__m256i t, __m256i d) const {
+    // Texels for N rows that share the quads' levels of detail.
+    template <int N>
+    WIDE_INLINE void sample(const __m256* tu, const __m256* tv, __m256 lod, __m256i* t) const {
+        const uint32_t* texels = st.texels;
+        if (!perQuadLod) {
+            sampleBilinearRows<N>(texels, fixedMagnified ? level0 : fixedLevel, tu, tv, t);
+            if (fixedBlend) {
+                __m256i next[N];
+                sampleBilinearRows<N>(texels, fixedNext, tu, tv, next);
+                for (int k = 0; k < N; ++k) t[k] = lerp8(t[k], next[k], fixedWeight);
+            }
+            return;
+        }
+        // Every lane magnified (NaN counts as magnified): the top level alone.
+        if (_mm256_movemask_ps(_mm256_cmp_ps(lod, _mm256_setzero_ps(), _CMP_GT_OQ)) == 0) {
+            sampleBilinearRows<N>(texels, level0, tu, tv, t);
+            return;
+        }
+        __m256i level, weight;
+        plan(lod, level, weight);
+        sampleBilinearRows<N>(texels, _mm256_testz_si256(level, level) ? level0 : levelLanes(st, offsets, level), tu,
+                              tv, t);
+        if (!_mm256_testz_si256(weight, weight)) {
+            __m256i next[N];
+            sampleBilinearRows<N>(texels, levelLanes(st, offsets, nextLevel(level)), tu, tv, next);
+            for (int k = 0; k < N; ++k) t[k] = lerp8(t[k], next[k], weight);
+        }
+    }
+
+    WIDE_INLINE __m256i combine(__m256i t, __m256i d) const {
         __m256i m = t;
         if (modulateRgb || modulateAlpha) m = modulate8(t, d);
         const __m256i rgb = modulateRgb ? m : _mm256_blendv_epi8(t, d, rgbFromDiffuse);
@@ -308,85 +354,109 @@ struct WideShader {
 
     // The quads' levels of a row pair, from the values at their top-left pixels, each
     // quad's level in both of its lanes.
-    __m256 quadLods(__m256 tu, __m256 tv, __m256 w) const {
-        return _mm256_permutevar8x32_ps(lodAt8(st, tu, tv, w), _mm256_setr_epi32(0, 0, 2, 2, 4, 4, 6, 6));
+    WIDE_INLINE __m256 quadLods(__m256 tu, __m256 tv, __m256 w) const {
+        const __m256 footprint = _mm256_permutevar8x32_ps(footprint8(st, tu, tv, w),
+                                                          _mm256_setr_epi32(0, 0, 2, 2, 4, 4, 6, 6));
+        // Below half a texel squared the level is certainly below zero (the logarithm's
+        // exponent alone is -2 or less), and magnified sampling needs no more than that.
+        const __m256 small = _mm256_cmp_ps(footprint, _mm256_set1_ps(0.5f), _CMP_LT_OQ);
+        if (_mm256_movemask_ps(small) == 0xFF) return _mm256_set1_ps(-1.0f);
+        return _mm256_mul_ps(_mm256_set1_ps(0.5f), log2Approx8(footprint));
     }
 
-    // Shades the pixels of one block row; bit i of cover is pixel bx + i. rowBase holds the
-    // planes' values at (bx, y) minus their dy terms: v0 + dx * (bx - x0).
-    void row(int bx, int y, unsigned cover, __m256 rowBase, __m256& lods, bool& lodsKnown) const {
-        const __m256 fy = _mm256_set1_ps(float(y) - st.y0);
-        const __m256 start = _mm256_add_ps(rowBase, _mm256_mul_ps(dy, fy));
-        const size_t offset = size_t(y) * size_t(target.width) + size_t(bx);
-        uint32_t* color = target.color + offset;
-        float* depth = target.depth + offset;
+    // Shades N block rows from row y on (N = 2: a pair of rows, y even); bit i of cover[k]
+    // is pixel bx + i of row y + k, and every cover is non-zero. rowBase holds the planes'
+    // values at column bx without their dy terms: v0 + dx * (bx - x0).
+    template <int N>
+    WIDE_INLINE void rows(int bx, int y, const unsigned* cover, __m256 rowBase) const {
         const __m256i laneBit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-        __m256i pass = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(cover)), laneBit), laneBit);
-        const __m256 z = _mm256_add_ps(bcast(start, 0), zLanes);
-        __m256 oldDepth = _mm256_setzero_ps();
-        if constexpr (kDepth) {
-            oldDepth = _mm256_loadu_ps(depth);
-            pass = _mm256_and_si256(pass, _mm256_castps_si256(_mm256_cmp_ps(z, oldDepth, _CMP_LE_OQ)));
-            if (_mm256_testz_si256(pass, pass)) return;
+        uint32_t* color[N];
+        float* depth[N];
+        __m256 start[N], z[N], oldDepth[N], w[N];
+        __m256i pass[N];
+        bool any = false;
+        for (int k = 0; k < N; ++k) {
+            const size_t offset = size_t(y + k) * size_t(target.width) + size_t(bx);
+            color[k] = target.color + offset;
+            depth[k] = target.depth + offset;
+            start[k] = _mm256_add_ps(rowBase, _mm256_mul_ps(dy, _mm256_set1_ps(float(y + k) - st.y0)));
+            pass[k] = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(cover[k])), laneBit), laneBit);
+            z[k] = _mm256_add_ps(bcast(start[k], 0), zLanes);
+            oldDepth[k] = _mm256_setzero_ps();
+            if constexpr (kDepth) {
+                oldDepth[k] = _mm256_loadu_ps(depth[k]);
+                pass[k] = _mm256_and_si256(pass[k], _mm256_castps_si256(_mm256_cmp_ps(z[k], oldDepth[k], _CMP_LE_OQ)));
+                any = any || !_mm256_testz_si256(pass[k], pass[k]);
+            }
         }
-        __m256 w = _mm256_set1_ps(1.0f);
-        if constexpr (kTextured || kGouraud) {
-            w = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(bcast(start, 1), rhwLanes));
+        if (kDepth && !any) return;
+        for (int k = 0; k < N; ++k) {
+            w[k] = _mm256_set1_ps(1.0f);
+            if constexpr (kTextured || kGouraud) {
+                w[k] = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(bcast(start[k], 1), rhwLanes));
+            }
         }
-        __m256i diffuse = _mm256_set1_epi32(int(state.flatArgb));
-        if constexpr (kGouraud) {
-            const __m256i r = channel8(_mm256_mul_ps(_mm256_add_ps(bcast(start, 4), rLanes), w));
-            const __m256i g = channel8(_mm256_mul_ps(_mm256_add_ps(bcast(start, 5), gLanes), w));
-            const __m256i b = channel8(_mm256_mul_ps(_mm256_add_ps(bcast(start, 6), bLanes), w));
-            const __m256i a = channel8(_mm256_mul_ps(_mm256_add_ps(bcast(start, 7), aLanes), w));
-            diffuse = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
-                                      _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+        __m256i diffuse[N], c[N];
+        for (int k = 0; k < N; ++k) {
+            diffuse[k] = _mm256_set1_epi32(int(state.flatArgb));
+            if constexpr (kGouraud) {
+                const __m256i r = channel8(_mm256_mul_ps(_mm256_add_ps(bcast(start[k], 4), rLanes), w[k]));
+                const __m256i g = channel8(_mm256_mul_ps(_mm256_add_ps(bcast(start[k], 5), gLanes), w[k]));
+                const __m256i b = channel8(_mm256_mul_ps(_mm256_add_ps(bcast(start[k], 6), bLanes), w[k]));
+                const __m256i a = channel8(_mm256_mul_ps(_mm256_add_ps(bcast(start[k], 7), aLanes), w[k]));
+                diffuse[k] = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
+                                             _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+            }
         }
-        __m256i c;
         if constexpr (kTextured) {
-            const __m256 tu = _mm256_mul_ps(_mm256_add_ps(bcast(start, 2), uLanes), w);
-            const __m256 tv = _mm256_mul_ps(_mm256_add_ps(bcast(start, 3), vLanes), w);
-            __m256 lod = _mm256_set1_ps(st.constantLod);
+            __m256 tu[N], tv[N];
+            for (int k = 0; k < N; ++k) {
+                tu[k] = _mm256_mul_ps(_mm256_add_ps(bcast(start[k], 2), uLanes), w[k]);
+                tv[k] = _mm256_mul_ps(_mm256_add_ps(bcast(start[k], 3), vLanes), w[k]);
+            }
+            __m256 lod = _mm256_setzero_ps();
             if (perQuadLod) {
-                if ((y & 1) == 0) {
-                    lods = quadLods(tu, tv, w);
-                    lodsKnown = true;
-                } else if (!lodsKnown) {
-                    // The pair's top row was not shaded: its values are worked out here.
+                if (N == 2 || (y & 1) == 0) {
+                    lod = quadLods(tu[0], tv[0], w[0]);
+                } else {
+                    // A lone bottom row: the quads' top-left values are worked out here.
                     const __m256 top = _mm256_add_ps(rowBase, _mm256_mul_ps(dy, _mm256_set1_ps(float(y - 1) - st.y0)));
                     const __m256 topW = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(bcast(top, 1), rhwLanes));
-                    lods = quadLods(_mm256_mul_ps(_mm256_add_ps(bcast(top, 2), uLanes), topW),
-                                    _mm256_mul_ps(_mm256_add_ps(bcast(top, 3), vLanes), topW), topW);
-                    lodsKnown = true;
+                    lod = quadLods(_mm256_mul_ps(_mm256_add_ps(bcast(top, 2), uLanes), topW),
+                                   _mm256_mul_ps(_mm256_add_ps(bcast(top, 3), vLanes), topW), topW);
                 }
-                lod = lods;
             }
-            const __m256i t = sample(tu, tv, lod);
-            c = texelOnly ? t : combine(t, diffuse);
+            __m256i t[N];
+            sample<N>(tu, tv, lod, t);
+            for (int k = 0; k < N; ++k) c[k] = texelOnly ? t[k] : combine(t[k], diffuse[k]);
         } else {
-            c = combine(_mm256_set1_epi32(-1), diffuse);
+            for (int k = 0; k < N; ++k) c[k] = combine(_mm256_set1_epi32(-1), diffuse[k]);
         }
-        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(color));
-        __m256i out = c;
-        if constexpr (kBlend == BlendMode::SourceAlpha) {
-            // Opaque sources replace what is there: the blend would give the same bits.
-            const __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(c, 24), _mm256_set1_epi32(255));
-            if (!_mm256_testc_si256(opaque, _mm256_set1_epi32(-1))) out = blendSourceAlpha8(c, old);
+        for (int k = 0; k < N; ++k) {
+            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(color[k]));
+            __m256i out = c[k];
+            if constexpr (kBlend == BlendMode::SourceAlpha) {
+                // Opaque sources replace what is there: the blend would give the same bits.
+                const __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(c[k], 24), _mm256_set1_epi32(255));
+                if (!_mm256_testc_si256(opaque, _mm256_set1_epi32(-1))) out = blendSourceAlpha8(c[k], old);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(color[k]), _mm256_blendv_epi8(old, out, pass[k]));
+            if constexpr (kDepth) {
+                _mm256_storeu_ps(depth[k], _mm256_blendv_ps(oldDepth[k], z[k], _mm256_castsi256_ps(pass[k])));
+            }
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(color), _mm256_blendv_epi8(old, out, pass));
-        if constexpr (kDepth) _mm256_storeu_ps(depth, _mm256_blendv_ps(oldDepth, z, _mm256_castsi256_ps(pass)));
     }
 };
 
-inline int64_t edgeAt(const raster::Edge& e, int px, int py) { return e.a * px + e.b * py + e.c; }
+WIDE_INLINE int64_t edgeAt(const raster::Edge& e, int px, int py) { return e.a * px + e.b * py + e.c; }
 // An edge value at a block corner for 32-bit lanes. An edge that crosses the block is within
 // one block's change of zero, far inside the clamp; one that does not stays on its side.
-inline int32_t clampEdge(int64_t e) {
+WIDE_INLINE int32_t clampEdge(int64_t e) {
     const int64_t limit = int64_t(1) << 30;
     return int32_t(e > limit ? limit : e < -limit ? -limit : e);
 }
-inline int maxInt(int a, int b) { return a > b ? a : b; }
-inline int minInt(int a, int b) { return a < b ? a : b; }
+WIDE_INLINE int maxInt(int a, int b) { return a > b ? a : b; }
+WIDE_INLINE int minInt(int a, int b) { return a < b ? a : b; }
 
 template <bool kDepth, bool kTextured, bool kGouraud, BlendMode kBlend>
 void walk(const RenderTarget& target, const RasterState& state, const Setup& st) {
@@ -423,25 +493,29 @@ void walk(const RenderTarget& target, const RasterState& state, const Setup& st)
                 (0xFFu << maxInt(st.minX - bx, 0)) & (0xFFu >> maxInt(bx + kBlock - 1 - st.maxX, 0)) & 0xFFu;
             const __m256 rowBase =
                 _mm256_add_ps(shader.v0, _mm256_mul_ps(shader.dx, _mm256_set1_ps(float(bx) - st.x0)));
-            __m256i e0 = _mm256_setzero_si256(), e1 = e0, e2 = e0;
-            if (!inside) {
-                const int dy = yBegin - by;
-                e0 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[0] + st.edge[0].b * dy)), stepX[0]);
-                e1 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[1] + st.edge[1].b * dy)), stepX[1]);
-                e2 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[2] + st.edge[2].b * dy)), stepX[2]);
-            }
-            __m256 lods = _mm256_setzero_ps();
-            bool lodsKnown = false;
-            for (int y = yBegin; y <= yEnd; ++y) {
-                if ((y & 1) == 0) lodsKnown = false;  // a new pair of rows, new quads
-                unsigned mask = columns;
-                if (!inside) {
-                    mask &= rowMask(e0, e1, e2);
+            // Coverage of each row of the block, none outside the rows to draw.
+            unsigned masks[kBlock] = {};
+            if (inside) {
+                for (int y = yBegin; y <= yEnd; ++y) masks[y - by] = columns;
+            } else {
+                __m256i e0 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[0])), stepX[0]);
+                __m256i e1 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[1])), stepX[1]);
+                __m256i e2 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[2])), stepX[2]);
+                for (int r = 0; r < kBlock; ++r) {
+                    if (by + r >= yBegin && by + r <= yEnd) masks[r] = columns & rowMask(e0, e1, e2);
                     e0 = _mm256_add_epi32(e0, stepY[0]);
                     e1 = _mm256_add_epi32(e1, stepY[1]);
                     e2 = _mm256_add_epi32(e2, stepY[2]);
                 }
-                if (mask) shader.row(bx, y, mask, rowBase, lods, lodsKnown);
+            }
+            for (int r = 0; r < kBlock; r += 2) {
+                if (masks[r] && masks[r + 1]) {
+                    shader.template rows<2>(bx, by + r, masks + r, rowBase);
+                } else if (masks[r]) {
+                    shader.template rows<1>(bx, by + r, masks + r, rowBase);
+                } else if (masks[r + 1]) {
+                    shader.template rows<1>(bx, by + r + 1, masks + r + 1, rowBase);
+                }
             }
         }
     }

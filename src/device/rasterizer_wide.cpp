@@ -39,9 +39,25 @@ WIDE_INLINE __m256 log2Approx8(__m256 x) {
     return _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(exponent), poly), _mm256_set1_ps(1.68969686f));
 }
 
+// The part of the triangle setup the pixel loops read, small enough to copy per triangle.
+struct ShaderSetup {
+    float y0, texWidth, texHeight, constantLod;
+    Plane rhw, u, v;
+    int levelCount, widthLog2, heightLog2;
+    uint32_t mipFilter;
+    const uint32_t* texels;
+    bool needLod, affine, texelOnly;
+};
+
+WIDE_INLINE ShaderSetup shaderSetup(const Setup& st) {
+    return ShaderSetup{st.y0,         st.texWidth,   st.texHeight,  st.constantLod, st.rhw,   st.u,
+                       st.v,          st.levelCount, st.widthLog2,  st.heightLog2,  st.mipFilter,
+                       st.texels,     st.needLod,    st.affine,     st.texelOnly};
+}
+
 // The larger squared texel step of lodAt in the portable loops, before its logarithm:
 // u and v are the texture coordinates, w = 1 / rhw.
-WIDE_INLINE __m256 footprint8(const Setup& st, __m256 u, __m256 v, __m256 w) {
+WIDE_INLINE __m256 footprint8(const ShaderSetup& st, __m256 u, __m256 v, __m256 w) {
     const __m256 tw = _mm256_set1_ps(st.texWidth), th = _mm256_set1_ps(st.texHeight);
     const __m256 rdx = _mm256_set1_ps(st.rhw.dx), rdy = _mm256_set1_ps(st.rhw.dy);
     const __m256 dudx = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(st.u.dx), _mm256_mul_ps(u, rdx)), w), tw);
@@ -136,7 +152,7 @@ struct LevelOffsets {
     __m256i low, high;
 };
 
-WIDE_INLINE LevelLanes levelLanes(const Setup& st, const LevelOffsets& offsets, __m256i level) {
+WIDE_INLINE LevelLanes levelLanes(const ShaderSetup& st, const LevelOffsets& offsets, __m256i level) {
     const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
     LevelLanes l;
     l.shiftX = _mm256_max_epi32(_mm256_sub_epi32(_mm256_set1_epi32(st.widthLog2), level), zero);
@@ -176,6 +192,36 @@ WIDE_INLINE void fetchPairs(const uint32_t* texels, __m256i index, __m256i& left
     right = _mm256_castps_si256(_mm256_shuffle_ps(p0145, p2367, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// The four taps of a magnified row in one go: when all eight pixels read the same two texel
+// rows and their taps fall in eight neighbouring texels, those are read whole and the taps
+// picked out by lane. Returns false, reading nothing, when the row does not allow it.
+WIDE_INLINE bool fetchWindow(const uint32_t* texels, __m256i row0, __m256i row1, __m256i x0, __m256i maskX,
+                             __m256i& t00, __m256i& t10, __m256i& t01, __m256i& t11) {
+    __m256i least = _mm256_min_epu32(x0, _mm256_permute2x128_si256(x0, x0, 1));
+    least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+    least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m256i offset = _mm256_sub_epi32(x0, least);  // 0..7 when the window holds every tap
+    const __m256i firstRow0 = _mm256_permutevar8x32_epi32(row0, _mm256_setzero_si256());
+    const __m256i firstRow1 = _mm256_permutevar8x32_epi32(row1, _mm256_setzero_si256());
+    const __m256i bad = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpgt_epi32(offset, _mm256_set1_epi32(6)),
+                        _mm256_cmpgt_epi32(_mm256_add_epi32(least, _mm256_set1_epi32(7)), maskX)),
+        _mm256_or_si256(_mm256_xor_si256(_mm256_cmpeq_epi32(row0, firstRow0), _mm256_set1_epi32(-1)),
+                        _mm256_xor_si256(_mm256_cmpeq_epi32(row1, firstRow1), _mm256_set1_epi32(-1))));
+    if (!_mm256_testz_si256(bad, bad)) return false;
+    const int start = _mm256_cvtsi256_si32(least);
+    const __m256i top = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(texels + uint32_t(_mm256_cvtsi256_si32(firstRow0) + start)));
+    const __m256i bottom = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(texels + uint32_t(_mm256_cvtsi256_si32(firstRow1) + start)));
+    const __m256i next = _mm256_add_epi32(offset, _mm256_set1_epi32(1));
+    t00 = _mm256_permutevar8x32_epi32(top, offset);
+    t10 = _mm256_permutevar8x32_epi32(top, next);
+    t01 = _mm256_permutevar8x32_epi32(bottom, offset);
+    t11 = _mm256_permutevar8x32_epi32(bottom, next);
+    return true;
+}
+
 // sampleBilinear of the portable loops for N rows of pixels, each lane on its own level.
 // The rows are independent; working on them side by side gives the processor two chains of
 // dependent steps to overlap.
@@ -203,8 +249,10 @@ WIDE_INLINE void sampleBilinearRows(const uint32_t* texels, const LevelLanes& l,
     if (_mm256_testz_si256(wraps, wraps)) {
         // No right tap wraps to column 0: each pixel's two taps of a row are neighbours.
         for (int k = 0; k < N; ++k) {
-            fetchPairs(texels, _mm256_add_epi32(row0[k], x0[k]), t00[k], t10[k]);
-            fetchPairs(texels, _mm256_add_epi32(row1[k], x0[k]), t01[k], t11[k]);
+            if (!fetchWindow(texels, row0[k], row1[k], x0[k], l.maskX, t00[k], t10[k], t01[k], t11[k])) {
+                fetchPairs(texels, _mm256_add_epi32(row0[k], x0[k]), t00[k], t10[k]);
+                fetchPairs(texels, _mm256_add_epi32(row1[k], x0[k]), t01[k], t11[k]);
+            }
         }
     } else {
         for (int k = 0; k < N; ++k) {
@@ -235,7 +283,7 @@ struct WideShader {
     // and every value read from it would be loaded again after each store.
     const RenderTarget target;
     const RasterState state;
-    const Setup st;
+    const ShaderSetup st;
     // Planes side by side: z, rhw, u, v, r, g, b, a.
     __m256 v0, dx, dy;
     // dx * float(i) for the lanes of a row.
@@ -250,10 +298,11 @@ struct WideShader {
     __m256i fixedWeight;
 
     explicit WideShader(const RenderTarget& t, const RasterState& s, const Setup& setup)
-        : target(t), state(s), st(setup) {
-        v0 = _mm256_setr_ps(st.z.v0, st.rhw.v0, st.u.v0, st.v.v0, st.r.v0, st.g.v0, st.b.v0, st.a.v0);
-        dx = _mm256_setr_ps(st.z.dx, st.rhw.dx, st.u.dx, st.v.dx, st.r.dx, st.g.dx, st.b.dx, st.a.dx);
-        dy = _mm256_setr_ps(st.z.dy, st.rhw.dy, st.u.dy, st.v.dy, st.r.dy, st.g.dy, st.b.dy, st.a.dy);
+        : target(t), state(s), st(shaderSetup(setup)) {
+        const Setup& p = setup;
+        v0 = _mm256_setr_ps(p.z.v0, p.rhw.v0, p.u.v0, p.v.v0, p.r.v0, p.g.v0, p.b.v0, p.a.v0);
+        dx = _mm256_setr_ps(p.z.dx, p.rhw.dx, p.u.dx, p.v.dx, p.r.dx, p.g.dx, p.b.dx, p.a.dx);
+        dy = _mm256_setr_ps(p.z.dy, p.rhw.dy, p.u.dy, p.v.dy, p.r.dy, p.g.dy, p.b.dy, p.a.dy);
         const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
         zLanes = _mm256_mul_ps(bcast(dx, 0), lanes);
         rhwLanes = _mm256_mul_ps(bcast(dx, 1), lanes);
@@ -263,8 +312,8 @@ struct WideShader {
         gLanes = _mm256_mul_ps(bcast(dx, 5), lanes);
         bLanes = _mm256_mul_ps(bcast(dx, 6), lanes);
         aLanes = _mm256_mul_ps(bcast(dx, 7), lanes);
-        offsets.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(st.levelOffset));
-        offsets.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(st.levelOffset + 8));
+        offsets.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.levelOffset));
+        offsets.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.levelOffset + 8));
         level0 = levelLanes(st, offsets, _mm256_setzero_si256());
         perQuadLod = st.needLod && !st.affine;
         modulateRgb = state.colorOp == CombineOp::Modulate;

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "device/clipping.h"
 #include "device/picture.h"
 #include "device/rasterizer.h"
@@ -246,12 +250,35 @@ const SoftwareDevice::Presenter& SoftwareDevice::presenter() const { return impl
 const uint32_t* SoftwareDevice::colorBuffer() const { return impl_->color.data(); }
 const float* SoftwareDevice::depthBuffer() const { return impl_->depth.data(); }
 
+namespace {
+
+// Every frame starts with two of these over the whole target: sixteen bytes per store.
+void fillAll(std::vector<uint32_t>& words, uint32_t value) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(value));
+    for (; i + 4 <= words.size(); i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(words.data() + i), four);
+#endif
+    for (; i < words.size(); ++i) words[i] = value;
+}
+
+void fillAll(std::vector<float>& values, float value) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 four = _mm_set1_ps(value);
+    for (; i + 4 <= values.size(); i += 4) _mm_storeu_ps(values.data() + i, four);
+#endif
+    for (; i < values.size(); ++i) values[i] = value;
+}
+
+}  // namespace
+
 void SoftwareDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t) {
-    if (flags & D3DCLEAR_TARGET) std::fill(impl_->color.begin(), impl_->color.end(), color);
+    if (flags & D3DCLEAR_TARGET) fillAll(impl_->color, color);
     if (flags & D3DCLEAR_ZBUFFER) {
         // Depth lives in 0..1; NaN clears to the far end.
         const float clamped = z >= 0.0f ? std::min(z, 1.0f) : (z < 0.0f ? 0.0f : 1.0f);
-        std::fill(impl_->depth.begin(), impl_->depth.end(), clamped);
+        fillAll(impl_->depth, clamped);
     }
 }
 

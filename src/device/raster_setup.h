@@ -46,6 +46,9 @@ struct Setup {
     float texWidth = 0, texHeight = 0;
     bool needLod = false;
     bool affine = false;  // rhw constant: derivatives, and so the mip level, are constant
+    // Proven from the planes: every quad the triangle can draw is magnified, so the level of
+    // detail need not be worked out per quad (the result would be the same).
+    bool magnifiedEverywhere = false;
     float constantLod = 0;
     bool magBilinear = false, minBilinear = false;
     uint32_t mipFilter = 0;

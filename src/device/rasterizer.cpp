@@ -307,6 +307,43 @@ bool edgesFit32(const Setup& st) {
     return true;
 }
 
+// Whether every quad the triangle can draw is magnified. A quad's level comes from the
+// derivatives at its top-left pixel, which lies in the bounding box or one pixel above or to
+// the left of it. There, with U = u / w and R = 1 / w linear, du/dx = (U.dx R - U R.dx) / R^2:
+// the numerator is linear too, so over the box it is largest at a corner, and R is smallest
+// at one. The bound, with room for the rounding of the float evaluation, must keep the
+// squared footprint below 0.25; the pixel loops take any value below 0.5 as magnified.
+bool provablyMagnified(const Setup& st) {
+    const double xs[2] = {double(st.minX - 1) - st.x0, double(st.maxX) - st.x0};
+    const double ys[2] = {double(st.minY - 1) - st.y0, double(st.maxY) - st.y0};
+    auto at = [](const Plane& p, double x, double y) { return double(p.v0) + double(p.dx) * x + double(p.dy) * y; };
+    double rMin = INFINITY, uMax = 0, vMax = 0, nux = 0, nvx = 0, nuy = 0, nvy = 0;
+    for (const double x : xs) {
+        for (const double y : ys) {
+            const double r = at(st.rhw, x, y), u = at(st.u, x, y), v = at(st.v, x, y);
+            rMin = std::min(rMin, r);
+            uMax = std::max(uMax, std::fabs(u));
+            vMax = std::max(vMax, std::fabs(v));
+            nux = std::max(nux, std::fabs(double(st.u.dx) * r - u * double(st.rhw.dx)));
+            nvx = std::max(nvx, std::fabs(double(st.v.dx) * r - v * double(st.rhw.dx)));
+            nuy = std::max(nuy, std::fabs(double(st.u.dy) * r - u * double(st.rhw.dy)));
+            nvy = std::max(nvy, std::fabs(double(st.v.dy) * r - v * double(st.rhw.dy)));
+        }
+    }
+    if (!(rMin > 0.0) || !std::isfinite(uMax + vMax + nux + nvx + nuy + nvy)) return false;
+    // Float error of (U.d - (U / R) R.d) / R: a few units of the last place of each term.
+    const double slack = 1e-5 / rMin;
+    const double tuMax = uMax / rMin, tvMax = vMax / rMin;
+    auto bound = [&](double n, float dU, float dR, double tMax, float size) {
+        return (n / (rMin * rMin) + (std::fabs(double(dU)) + tMax * std::fabs(double(dR))) * slack) * double(size);
+    };
+    const double ux = bound(nux, st.u.dx, st.rhw.dx, tuMax, st.texWidth);
+    const double vx = bound(nvx, st.v.dx, st.rhw.dx, tvMax, st.texHeight);
+    const double uy = bound(nuy, st.u.dy, st.rhw.dy, tuMax, st.texWidth);
+    const double vy = bound(nvy, st.v.dy, st.rhw.dy, tvMax, st.texHeight);
+    return std::max(ux * ux + vx * vx, uy * uy + vy * vy) < 0.25;
+}
+
 Plane makePlane(float a0, float a1, float a2, float dx1, float dy1, float dx2, float dy2,
                 float inverseArea) {
     Plane p;
@@ -412,6 +449,10 @@ void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
             (state.alphaOp == CombineOp::Modulate || state.alphaOp == CombineOp::Texture);
         st.texelOnly = state.flatColor && state.flatArgb == 0xFFFFFFFFu && stageKeepsTexel;
         st.affine = st.rhw.dx == 0.0f && st.rhw.dy == 0.0f;
+        // Worth proving only where many quads would otherwise work out their level.
+        if (st.needLod && !st.affine && (st.maxX - st.minX + 1) * (st.maxY - st.minY + 1) >= 256) {
+            st.magnifiedEverywhere = provablyMagnified(st);
+        }
         if (st.needLod && st.affine) {
             const float w = 1.0f / st.rhw.v0;
             const float dudx = st.u.dx * w * st.texWidth, dvdx = st.v.dx * w * st.texHeight;

@@ -234,6 +234,7 @@ WIDE_INLINE void sampleBilinearRows(const uint32_t* texels, const LevelLanes& l,
     const __m256i one = _mm256_set1_epi32(1);
     __m256i fx[N], fy[N], x0[N], x1[N], row0[N], row1[N];
     __m256i wraps = _mm256_setzero_si256();
+    #pragma GCC unroll 2
     for (int k = 0; k < N; ++k) {
         fx[k] = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wrapUnit8(u[k]), l.fw), biasX), scale));
         fy[k] = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wrapUnit8(v[k]), l.fh), biasY), scale));
@@ -248,6 +249,7 @@ WIDE_INLINE void sampleBilinearRows(const uint32_t* texels, const LevelLanes& l,
     __m256i t00[N], t10[N], t01[N], t11[N];
     if (_mm256_testz_si256(wraps, wraps)) {
         // No right tap wraps to column 0: each pixel's two taps of a row are neighbours.
+        #pragma GCC unroll 2
         for (int k = 0; k < N; ++k) {
             if (!fetchWindow(texels, row0[k], row1[k], x0[k], l.maskX, t00[k], t10[k], t01[k], t11[k])) {
                 fetchPairs(texels, _mm256_add_epi32(row0[k], x0[k]), t00[k], t10[k]);
@@ -255,6 +257,7 @@ WIDE_INLINE void sampleBilinearRows(const uint32_t* texels, const LevelLanes& l,
             }
         }
     } else {
+        #pragma GCC unroll 2
         for (int k = 0; k < N; ++k) {
             t00[k] = fetch8(texels, _mm256_add_epi32(row0[k], x0[k]));
             t10[k] = fetch8(texels, _mm256_add_epi32(row0[k], x1[k]));
@@ -263,6 +266,7 @@ WIDE_INLINE void sampleBilinearRows(const uint32_t* texels, const LevelLanes& l,
         }
     }
     const __m256i byte = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+    #pragma GCC unroll 2
     for (int k = 0; k < N; ++k) {
         const __m256i wx = _mm256_and_si256(fx[k], byte), wy = _mm256_and_si256(fy[k], byte);
         const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi16(wx, wy), 8);  // both below 256
@@ -315,7 +319,7 @@ struct WideShader {
         offsets.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.levelOffset));
         offsets.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.levelOffset + 8));
         level0 = levelLanes(st, offsets, _mm256_setzero_si256());
-        perQuadLod = st.needLod && !st.affine;
+        perQuadLod = st.needLod && !st.affine && !setup.magnifiedEverywhere;
         modulateRgb = state.colorOp == CombineOp::Modulate;
         modulateAlpha = state.alphaOp == CombineOp::Modulate;
         texelOnly = !kGouraud && st.texelOnly;
@@ -372,6 +376,7 @@ struct WideShader {
             if (fixedBlend) {
                 __m256i next[N];
                 sampleBilinearRows<N>(texels, fixedNext, tu, tv, next);
+                #pragma GCC unroll 2
                 for (int k = 0; k < N; ++k) t[k] = lerp8(t[k], next[k], fixedWeight);
             }
             return;
@@ -388,6 +393,7 @@ struct WideShader {
         if (!_mm256_testz_si256(weight, weight)) {
             __m256i next[N];
             sampleBilinearRows<N>(texels, levelLanes(st, offsets, nextLevel(level)), tu, tv, next);
+            #pragma GCC unroll 2
             for (int k = 0; k < N; ++k) t[k] = lerp8(t[k], next[k], weight);
         }
     }
@@ -424,6 +430,7 @@ struct WideShader {
         __m256 start[N], z[N], oldDepth[N], w[N];
         __m256i pass[N];
         bool any = false;
+        #pragma GCC unroll 2
         for (int k = 0; k < N; ++k) {
             const size_t offset = size_t(y + k) * size_t(target.width) + size_t(bx);
             color[k] = target.color + offset;
@@ -439,6 +446,7 @@ struct WideShader {
             }
         }
         if (kDepth && !any) return;
+        #pragma GCC unroll 2
         for (int k = 0; k < N; ++k) {
             w[k] = _mm256_set1_ps(1.0f);
             if constexpr (kTextured || kGouraud) {
@@ -446,6 +454,7 @@ struct WideShader {
             }
         }
         __m256i diffuse[N], c[N];
+        #pragma GCC unroll 2
         for (int k = 0; k < N; ++k) {
             diffuse[k] = _mm256_set1_epi32(int(state.flatArgb));
             if constexpr (kGouraud) {
@@ -459,6 +468,7 @@ struct WideShader {
         }
         if constexpr (kTextured) {
             __m256 tu[N], tv[N];
+            #pragma GCC unroll 2
             for (int k = 0; k < N; ++k) {
                 tu[k] = _mm256_mul_ps(_mm256_add_ps(bcast(start[k], 2), uLanes), w[k]);
                 tv[k] = _mm256_mul_ps(_mm256_add_ps(bcast(start[k], 3), vLanes), w[k]);
@@ -477,10 +487,13 @@ struct WideShader {
             }
             __m256i t[N];
             sample<N>(tu, tv, lod, t);
+            #pragma GCC unroll 2
             for (int k = 0; k < N; ++k) c[k] = texelOnly ? t[k] : combine(t[k], diffuse[k]);
         } else {
+            #pragma GCC unroll 2
             for (int k = 0; k < N; ++k) c[k] = combine(_mm256_set1_epi32(-1), diffuse[k]);
         }
+        #pragma GCC unroll 2
         for (int k = 0; k < N; ++k) {
             const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(color[k]));
             __m256i out = c[k];

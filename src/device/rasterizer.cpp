@@ -296,6 +296,16 @@ WalkFn pickWalk(const RasterState& s, bool textured) {
     return gouraud ? pickBlend<false, false, true>(s.blend) : pickBlend<false, false, false>(s.blend);
 }
 
+// Nearest integer, ties to even (the processor's rounding, as std::lrint gives it) without
+// the library call.
+int64_t roundToInt(double x) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(x));
+#else
+    return int64_t(std::lrint(x));
+#endif
+}
+
 // Whether the coverage tests inside a block may run in 32-bit lanes. They start from the
 // edge values at the block's corner clamped to +-2^30 (a block the edge does not cross stays
 // on its side when clamped), so what must fit is the change across one block. The guard band
@@ -367,8 +377,8 @@ void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
     }
     int64_t X[3], Y[3];
     for (int k = 0; k < 3; ++k) {
-        X[k] = int64_t(std::lrint(double(v[k]->x) * 16.0));
-        Y[k] = int64_t(std::lrint(double(v[k]->y) * 16.0));
+        X[k] = roundToInt(double(v[k]->x) * 16.0);
+        Y[k] = roundToInt(double(v[k]->y) * 16.0);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -436,11 +446,8 @@ void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
         st.minBilinear = state.minFilter > 1;
         st.mipFilter = state.mipFilter;
         st.levelCount = int(std::min<size_t>(state.texture->levels.size(), 16));
-        for (int k = 0; k < st.levelCount; ++k) {
-            st.levels[k] = texel::view(*state.texture, size_t(k));
-            st.levelOffset[k] = int32_t(state.texture->levels[size_t(k)].offset);
-        }
-        st.powerOfTwo = st.levels[0].powerOfTwo;
+        for (int k = 0; k < st.levelCount; ++k) st.levelOffset[k] = int32_t(state.texture->levels[size_t(k)].offset);
+        st.powerOfTwo = state.texture->levels[0].powerOfTwo;
         st.widthLog2 = st.powerOfTwo ? __builtin_ctz(unsigned(state.texture->width)) : 0;
         st.heightLog2 = st.powerOfTwo ? __builtin_ctz(unsigned(state.texture->height)) : 0;
         st.texels = state.texture->texels.data();
@@ -466,6 +473,8 @@ void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
         raster::drawWide(target, state, st, textured);
         return;
     }
+    // The portable loops sample through views of the levels; the wide ones need none.
+    for (int k = 0; k < st.levelCount; ++k) st.levels[k] = texel::view(*state.texture, size_t(k));
     pickWalk(state, textured)(target, state, st);
 }
 

@@ -13,6 +13,8 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace raster {
 extern const bool wideKernelCompiled = true;
 }
@@ -183,8 +185,10 @@ WIDE_INLINE void fetchPairs(const uint32_t* texels, __m256i index, __m256i& left
     alignas(32) uint32_t i[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
     auto pairs = [&](int a, int b) {  // left a, right a, left b, right b
-        const __m128d low = _mm_load_sd(reinterpret_cast<const double*>(texels + i[a]));
-        return _mm_castpd_ps(_mm_loadh_pd(low, reinterpret_cast<const double*>(texels + i[b])));
+        long long high;  // texels are 4-byte aligned only: read the second pair bytewise
+        std::memcpy(&high, texels + i[b], sizeof high);
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i[a]));
+        return _mm_castsi128_ps(_mm_insert_epi64(low, high, 1));
     };
     const __m256 p0145 = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(0, 1)), pairs(4, 5), 1);
     const __m256 p2367 = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(2, 3)), pairs(6, 7), 1);

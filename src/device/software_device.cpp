@@ -253,22 +253,27 @@ const float* SoftwareDevice::depthBuffer() const { return impl_->depth.data(); }
 namespace {
 
 // Every frame starts with two of these over the whole target: sixteen bytes per store.
+// The pointer and count are taken first: the stores could otherwise alias the vector's own.
 void fillAll(std::vector<uint32_t>& words, uint32_t value) {
+    uint32_t* const data = words.data();
+    const size_t count = words.size();
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i four = _mm_set1_epi32(int(value));
-    for (; i + 4 <= words.size(); i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(words.data() + i), four);
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i), four);
 #endif
-    for (; i < words.size(); ++i) words[i] = value;
+    for (; i < count; ++i) data[i] = value;
 }
 
 void fillAll(std::vector<float>& values, float value) {
+    float* const data = values.data();
+    const size_t count = values.size();
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128 four = _mm_set1_ps(value);
-    for (; i + 4 <= values.size(); i += 4) _mm_storeu_ps(values.data() + i, four);
+    for (; i + 4 <= count; i += 4) _mm_storeu_ps(data + i, four);
 #endif
-    for (; i < values.size(); ++i) values[i] = value;
+    for (; i < count; ++i) data[i] = value;
 }
 
 }  // namespace

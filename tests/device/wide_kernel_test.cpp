@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "device/picture.h"
@@ -92,9 +93,15 @@ Frame drawScene(uint32_t seed, bool wide, int width, int height) {
         const uint32_t kind = rng.below(4);
         const float spread = kind == 0 ? 3000.0f : kind == 1 ? 200.0f : 0.0f;
         const bool perspective = rng.below(4) != 0;
-        const float uvScale = rng.below(2) ? 1.0f : 40.0f;
+        const float uvScales[] = {1.0f, 1.0f, 40.0f, 1.0e6f};
+        const float uvScale = uvScales[rng.below(4)];
         RasterVertex v[3];
         for (auto& p : v) p = vertex(rng, spread, perspective, s.flatColor ? s.flatArgb : rng.next(), uvScale);
+        // Now and then coordinates no texture can hold: addressing must still land inside.
+        const uint32_t odd = rng.below(24);
+        if (odd == 0) v[1].u = std::numeric_limits<float>::infinity();
+        if (odd == 1) v[2].v = std::numeric_limits<float>::quiet_NaN();
+        if (odd == 2) v[0].u = 3.0e10f * v[0].rhw;
         if (kind >= 2) {
             // Shrink around the first vertex to a triangle a few pixels wide.
             const float scale = kind == 2 ? 0.02f : 0.1f;

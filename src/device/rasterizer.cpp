@@ -19,7 +19,7 @@ using raster::kBlock;
 using raster::Plane;
 using raster::Setup;
 
-bool wideKernelWanted = true;
+PixelLoops pixelLoops = PixelLoops::EightWide;
 
 // log2 from the float's exponent with a quadratic through the mantissa, exact at powers of
 // two and within 0.005 elsewhere: plenty to pick a mip level and its blend weight, and a
@@ -227,11 +227,287 @@ struct Shader {
     }
 };
 
+#if defined(__SSE2__)
+// The same per-pixel work as Shader, four pixels at a time, and bit for bit the same result:
+// the attributes are worked out per pixel exactly as Shader does, every float operation
+// keeps the scalar order (no contraction is allowed anyway), and the channel arithmetic runs
+// in 16-bit lanes whose sums stay below 65536. Where four pixels do not share one mip level,
+// filter and power-of-two level, the samples are taken one pixel at a time by the scalar
+// samplers. Processors with AVX2 use the eight-wide loops instead; rows that would reach past
+// the target's right edge stay with Shader, which touches only the pixels of its mask.
+PLONKO_HOT __m128 log2Approx4(__m128 x) {
+    const __m128i bits = _mm_castps_si128(x);
+    const __m128i exponent =
+        _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(255)), _mm_set1_epi32(127));
+    const __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)),
+                                                   _mm_set1_epi32(0x3F800000)));
+    const __m128 poly = _mm_mul_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.34484843f), m), _mm_set1_ps(2.03454529f)), m);
+    return _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(exponent), poly), _mm_set1_ps(1.68969686f));
+}
+
+PLONKO_HOT __m128 lodAt4(const Setup& st, __m128 u, __m128 v, __m128 w) {
+    const __m128 tw = _mm_set1_ps(st.texWidth), th = _mm_set1_ps(st.texHeight);
+    const __m128 rdx = _mm_set1_ps(st.rhw.dx), rdy = _mm_set1_ps(st.rhw.dy);
+    const __m128 dudx = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(st.u.dx), _mm_mul_ps(u, rdx)), w), tw);
+    const __m128 dvdx = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(st.v.dx), _mm_mul_ps(v, rdx)), w), th);
+    const __m128 dudy = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(st.u.dy), _mm_mul_ps(u, rdy)), w), tw);
+    const __m128 dvdy = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(st.v.dy), _mm_mul_ps(v, rdy)), w), th);
+    const __m128 alongX = _mm_add_ps(_mm_mul_ps(dudx, dudx), _mm_mul_ps(dvdx, dvdx));
+    const __m128 alongY = _mm_add_ps(_mm_mul_ps(dudy, dudy), _mm_mul_ps(dvdy, dvdy));
+    // std::max(x, y) keeps x unless x < y, NaN included; maxps(y, x) does exactly that.
+    return _mm_mul_ps(_mm_set1_ps(0.5f), log2Approx4(_mm_max_ps(alongY, alongX)));
+}
+
+// mul8 per channel of four pixels: t * d / 255, rounded.
+PLONKO_HOT __m128i modulate4(__m128i t, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(d, zero)), half);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(d, zero)), half);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    return _mm_packus_epi16(lo, hi);
+}
+
+// blendSourceAlpha for four pixels. Its shortcuts for alpha 0 and 255 give what the formula
+// gives, so the vector form needs none.
+PLONKO_HOT __m128i blendSourceAlpha4(__m128i src, __m128i dst) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_srli_epi32(src, 24);
+    __m128i aLo, aHi, bLo, bHi;
+    texel::expandWeights(alpha, aLo, aHi);
+    texel::expandWeights(_mm_sub_epi32(_mm_set1_epi32(255), alpha), bLo, bHi);
+    const __m128i half = _mm_set1_epi16(128);
+    __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(src, zero), aLo),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), bLo)), half);
+    __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(src, zero), aHi),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), bHi)), half);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    return _mm_packus_epi16(lo, hi);
+}
+
+// channel() for four values: NaN and anything not above zero give 0, 255 and more give 255.
+PLONKO_HOT __m128i channel4(__m128 f) {
+    f = _mm_add_ps(f, _mm_set1_ps(0.5f));
+    f = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(255.0f));  // NaN takes the 0
+    return _mm_cvttps_epi32(f);
+}
+
+PLONKO_HOT __m128 select4(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+PLONKO_HOT __m128i select4(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// Four pixels' values of a plane from the row's start value: start + dx * lane.
+PLONKO_HOT __m128 along4(const Plane& p, float start, __m128 lanes) {
+    return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(_mm_set1_ps(p.dx), lanes));
+}
+
+// Which level, filter and blend weight a pixel with this lod samples, as sampleMinified and
+// the magnified case choose them.
+struct SamplePlan {
+    int level;
+    bool bilinear;
+    uint32_t weight;  // towards level + 1, 0..255
+};
+
+PLONKO_HOT SamplePlan planFor(const Setup& st, float lod) {
+    if (!(lod > 0.0f)) return {0, st.magBilinear, 0};  // NaN included
+    const int last = st.levelCount - 1;
+    switch (st.mipFilter) {
+        case 0: return {0, st.minBilinear, 0};
+        case 1: {
+            const float rounded = lod + 0.5f;
+            return {rounded >= float(last) ? last : int(rounded), st.minBilinear, 0};
+        }
+        default: {
+            if (lod >= float(last)) return {last, st.minBilinear, 0};
+            const int level = int(lod);
+            return {level, st.minBilinear, uint32_t((lod - float(level)) * 256.0f)};
+        }
+    }
+}
+
+template <bool kDepth, bool kTextured, bool kGouraud, BlendMode kBlend>
+struct Shader4 {
+    // Copies, not references: the colour and depth stores could otherwise alias the setup's
+    // floats, and every gradient and level size would be reloaded after each store.
+    const RenderTarget target;
+    const RasterState state;
+    const Setup st;
+
+    // Four texels for the pixels of `pass` (bit k: lane k is drawn); other lanes are don't-care.
+    // quadLod[h] is the level of detail of lanes 2h and 2h + 1, which form one 2 x 2 quad.
+    PLONKO_HOT __m128i sample(unsigned pass, __m128 tu, __m128 tv, const float* quadLod) const {
+        const bool live0 = (pass & 3u) != 0, live1 = (pass & 12u) != 0;
+        // A quad without drawn pixels takes the other quad's plan, so it cannot spoil uniformity.
+        const SamplePlan p0 = planFor(st, live0 ? quadLod[0] : quadLod[1]);
+        const SamplePlan p1 = live1 ? planFor(st, quadLod[1]) : p0;
+        const SamplePlan& p = p0;
+        const bool uniform = p0.level == p1.level && p0.bilinear == p1.bilinear;
+        const uint32_t w0 = live0 ? p0.weight : 0u, w1 = live1 ? p1.weight : 0u;
+        const bool blendLevels = (w0 | w1) != 0;
+        // A weight above zero only comes with a level below the last, so level + 1 exists.
+        if (uniform && st.levels[p.level].powerOfTwo &&
+            (!blendLevels || st.levels[p.level + 1].powerOfTwo)) {
+            const texel::LevelView& l = st.levels[p.level];
+            __m128i t = p.bilinear ? texel::sampleBilinear4(l, tu, tv) : texel::samplePoint4(l, tu, tv);
+            if (blendLevels) {
+                const texel::LevelView& next = st.levels[p.level + 1];
+                const __m128i t2 = p.bilinear ? texel::sampleBilinear4(next, tu, tv)
+                                              : texel::samplePoint4(next, tu, tv);
+                t = texel::lerp4(t, t2, _mm_setr_epi32(int(w0), int(w0), int(w1), int(w1)));
+            }
+            return t;
+        }
+        alignas(16) float u[4], v[4];
+        _mm_store_ps(u, tu);
+        _mm_store_ps(v, tv);
+        alignas(16) uint32_t out[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            if (!(pass & (1u << k))) continue;
+            const float lod = quadLod[k >> 1];
+            out[k] = lod > 0.0f ? sampleMinified(st, u[k], v[k], lod)
+                                : sampleWith(st.magBilinear, st.levels[0], u[k], v[k]);
+        }
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+    }
+
+    // The levels of the four quads of a row pair, from their top-left pixels on its top row.
+    PLONKO_HOT void pairLods(int bx, int y, float* lods) const {
+        const float fx = float(bx) - st.x0, fy = float(y & ~1) - st.y0;
+        for (int group = 0; group < 2; ++group) {
+            const __m128 lanes = _mm_add_ps(_mm_set1_ps(float(4 * group)), _mm_setr_ps(0, 1, 2, 3));
+            const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), along4(st.rhw, rowStart(st.rhw, fx, fy), lanes));
+            const __m128 tu = _mm_mul_ps(along4(st.u, rowStart(st.u, fx, fy), lanes), w);
+            const __m128 tv = _mm_mul_ps(along4(st.v, rowStart(st.v, fx, fy), lanes), w);
+            alignas(16) float lod4[4];
+            _mm_store_ps(lod4, lodAt4(st, tu, tv, w));
+            lods[2 * group] = lod4[0];
+            lods[2 * group + 1] = lod4[2];
+        }
+    }
+
+    PLONKO_HOT void row(int bx, int y, unsigned mask, float* lods, unsigned& lodKnown) const {
+        const float fx = float(bx) - st.x0, fy = float(y) - st.y0;
+        const size_t start = size_t(y) * size_t(target.width) + size_t(bx);
+        uint32_t* color = target.color + start;
+        float* depth = target.depth + start;
+        const float z0 = rowStart(st.z, fx, fy), rhw0 = rowStart(st.rhw, fx, fy);
+        const float u0 = rowStart(st.u, fx, fy), v0 = rowStart(st.v, fx, fy);
+        float r0 = 0, g0 = 0, b0 = 0, a0 = 0;
+        if constexpr (kGouraud) {
+            r0 = rowStart(st.r, fx, fy);
+            g0 = rowStart(st.g, fx, fy);
+            b0 = rowStart(st.b, fx, fy);
+            a0 = rowStart(st.a, fx, fy);
+        }
+        const __m128i laneBit = _mm_setr_epi32(1, 2, 4, 8);
+        const uint32_t flat = state.flatArgb;
+        const bool perQuadLod = st.needLod && !st.affine && !st.magnifiedEverywhere;
+        const bool fastCombine =
+            state.colorOp == CombineOp::Modulate && state.alphaOp == CombineOp::Modulate;
+        if (kTextured && perQuadLod && !lodKnown) {
+            pairLods(bx, y, lods);
+            lodKnown = 15u;
+        }
+        for (int group = 0; group < 2; ++group) {
+            const __m128 lanes = _mm_add_ps(_mm_set1_ps(float(4 * group)), _mm_setr_ps(0, 1, 2, 3));
+            const __m128 z = along4(st.z, z0, lanes);
+            const __m128 rhw = along4(st.rhw, rhw0, lanes);
+            const __m128 u = along4(st.u, u0, lanes), v = along4(st.v, v0, lanes);
+            __m128 r = _mm_setzero_ps(), g = _mm_setzero_ps(), b = _mm_setzero_ps(), a = _mm_setzero_ps();
+            if constexpr (kGouraud) {
+                r = along4(st.r, r0, lanes);
+                g = along4(st.g, g0, lanes);
+                b = along4(st.b, b0, lanes);
+                a = along4(st.a, a0, lanes);
+            }
+            const unsigned bits = (mask >> (4 * group)) & 15u;
+            if (bits == 0) continue;
+            __m128 pass = _mm_castsi128_ps(
+                _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(bits)), laneBit), laneBit));
+            uint32_t* c4 = color + 4 * group;
+            float* d4 = depth + 4 * group;
+            const __m128 oldDepth = kDepth ? _mm_loadu_ps(d4) : _mm_setzero_ps();
+            if constexpr (kDepth) pass = _mm_and_ps(pass, _mm_cmple_ps(z, oldDepth));
+            const unsigned passBits = unsigned(_mm_movemask_ps(pass));
+            if (passBits == 0) continue;
+            __m128 w = _mm_set1_ps(1.0f);
+            if constexpr (kTextured || kGouraud) w = _mm_div_ps(_mm_set1_ps(1.0f), rhw);
+            __m128i diffuse = _mm_set1_epi32(int(flat));
+            if constexpr (kGouraud) {
+                diffuse = _mm_or_si128(
+                    _mm_or_si128(_mm_slli_epi32(channel4(_mm_mul_ps(a, w)), 24),
+                                 _mm_slli_epi32(channel4(_mm_mul_ps(r, w)), 16)),
+                    _mm_or_si128(_mm_slli_epi32(channel4(_mm_mul_ps(g, w)), 8), channel4(_mm_mul_ps(b, w))));
+            }
+            __m128i c;
+            if constexpr (kTextured) {
+                const __m128 tu = _mm_mul_ps(u, w), tv = _mm_mul_ps(v, w);
+                float quadLod[2] = {st.constantLod, st.constantLod};
+                if (perQuadLod) {
+                    quadLod[0] = lods[2 * group];
+                    quadLod[1] = lods[2 * group + 1];
+                }
+                const __m128i t = sample(passBits, tu, tv, quadLod);
+                if (!kGouraud && st.texelOnly) {
+                    c = t;
+                } else if (fastCombine) {
+                    c = modulate4(t, diffuse);
+                } else {
+                    alignas(16) uint32_t tt[4], dd[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(tt), t);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(dd), diffuse);
+                    for (int k = 0; k < 4; ++k) tt[k] = combine(state, tt[k], dd[k]);
+                    c = _mm_load_si128(reinterpret_cast<const __m128i*>(tt));
+                }
+            } else if constexpr (kGouraud) {
+                if (fastCombine) {
+                    c = diffuse;  // white times the colour is the colour
+                } else {
+                    alignas(16) uint32_t dd[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(dd), diffuse);
+                    for (int k = 0; k < 4; ++k) dd[k] = combine(state, 0xFFFFFFFFu, dd[k]);
+                    c = _mm_load_si128(reinterpret_cast<const __m128i*>(dd));
+                }
+            } else {
+                c = _mm_set1_epi32(int(combine(state, 0xFFFFFFFFu, flat)));
+            }
+            const __m128i passI = _mm_castps_si128(pass);
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c4));
+            __m128i out;
+            if constexpr (kBlend == BlendMode::Replace) {
+                out = c;
+            } else if constexpr (kBlend == BlendMode::SourceAlpha) {
+                // Opaque sources replace what is there: the blend would give the same bits.
+                const __m128i opaque = _mm_cmpeq_epi32(_mm_srli_epi32(c, 24), _mm_set1_epi32(255));
+                out = _mm_movemask_epi8(opaque) == 0xFFFF ? c : blendSourceAlpha4(c, old);
+            } else {
+                alignas(16) uint32_t cc[4], oo[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(cc), c);
+                _mm_store_si128(reinterpret_cast<__m128i*>(oo), old);
+                for (int k = 0; k < 4; ++k) cc[k] = blendGeneral(state, cc[k], oo[k]);
+                out = _mm_load_si128(reinterpret_cast<const __m128i*>(cc));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c4), select4(passI, out, old));
+            if constexpr (kDepth) _mm_storeu_ps(d4, select4(pass, z, oldDepth));
+        }
+    }
+};
+#endif
+
 inline int64_t edgeAt(const Edge& e, int px, int py) { return e.a * px + e.b * py + e.c; }
 
 template <bool kDepth, bool kTextured, bool kGouraud, BlendMode kBlend>
 void walkBlocks(const RenderTarget& target, const RasterState& state, const Setup& st) {
     const Shader<kDepth, kTextured, kGouraud, kBlend> shader{target, state, st};
+#if defined(__SSE2__)
+    const Shader4<kDepth, kTextured, kGouraud, kBlend> shader4{target, state, st};
+#endif
     const int bx0 = st.minX & ~(kBlock - 1), by0 = st.minY & ~(kBlock - 1);
     for (int by = by0; by <= st.maxY; by += kBlock) {
         for (int bx = bx0; bx <= st.maxX; bx += kBlock) {
@@ -268,7 +544,14 @@ void walkBlocks(const RenderTarget& target, const RasterState& state, const Setu
                     }
                     mask &= columns;
                 }
-                if (mask) shader.row(bx, y, mask, lods, lodKnown);
+                if (!mask) continue;
+#if defined(__SSE2__)
+                if (bx + kBlock <= target.width && pixelLoops != PixelLoops::OneWide) {
+                    shader4.row(bx, y, mask, lods, lodKnown);
+                    continue;
+                }
+#endif
+                shader.row(bx, y, mask, lods, lodKnown);
             }
         }
     }
@@ -478,16 +761,24 @@ void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
     pickWalk(state, textured)(target, state, st);
 }
 
-bool setWideKernelEnabled(bool enabled) {
-    wideKernelWanted = enabled;
-    return raster::wideKernelCompiled && __builtin_cpu_supports("avx2");
+bool usePixelLoops(PixelLoops loops) {
+    pixelLoops = loops;
+    switch (loops) {
+        case PixelLoops::OneWide: return true;
+#if defined(__SSE2__)
+        case PixelLoops::FourWide: return true;
+#else
+        case PixelLoops::FourWide: return false;
+#endif
+        default: return raster::wideKernelCompiled && __builtin_cpu_supports("avx2");
+    }
 }
 
 namespace raster {
 
 bool wideKernelAvailable() {
     static const bool supported = wideKernelCompiled && __builtin_cpu_supports("avx2");
-    return supported && wideKernelWanted;
+    return supported && pixelLoops == PixelLoops::EightWide;
 }
 
 }  // namespace raster

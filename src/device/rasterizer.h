@@ -50,7 +50,9 @@ constexpr float kGuardBand = 8192.0f;
 void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
                        const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
 
-// Pixels are shaded eight at a time with AVX2 where the processor has it, and by portable
-// loops otherwise; both give the same bits. Tests switch the wide loops off to compare.
-// Returns whether this build and processor have them at all.
-bool setWideKernelEnabled(bool enabled);
+// Pixels are shaded eight at a time with AVX2 where the processor has it, four at a time
+// with SSE2 otherwise, and one at a time where neither is built in; all three give the same
+// bits. Tests pick the loops to compare them. Returns whether this build and processor have
+// the loops asked for (if not, the widest they have are used).
+enum class PixelLoops { OneWide, FourWide, EightWide };
+bool usePixelLoops(PixelLoops loops);

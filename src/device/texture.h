@@ -158,4 +158,114 @@ PLONKO_HOT uint32_t sampleBilinear(const LevelView& l, float u, float v) {
 }
 
 
+#if defined(__SSE2__)
+// Four pixels at a time. Every function below gives, lane by lane, the same bits as its
+// one-pixel form above: the same float operations in the same order, and integer channel
+// arithmetic in 16-bit lanes whose sums provably stay below 65536.
+
+// Each 32-bit weight (0..256) of w repeated over the four channels of its pixel: pixels 0 and
+// 1 in lo, 2 and 3 in hi, as 16-bit lanes.
+PLONKO_HOT void expandWeights(__m128i w, __m128i& lo, __m128i& hi) {
+    __m128i p = _mm_packs_epi32(w, w);  // 0..256 survives the signed saturation
+    p = _mm_unpacklo_epi16(p, p);
+    lo = _mm_unpacklo_epi32(p, p);
+    hi = _mm_unpackhi_epi32(p, p);
+}
+
+// Four texels per tap weighted as weigh4 does it.
+PLONKO_HOT __m128i weigh4x4(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i w00,
+                            __m128i w10, __m128i w01, __m128i w11) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo, hi, sumLo, sumHi;
+    expandWeights(w00, lo, hi);
+    sumLo = _mm_mullo_epi16(_mm_unpacklo_epi8(t00, zero), lo);
+    sumHi = _mm_mullo_epi16(_mm_unpackhi_epi8(t00, zero), hi);
+    expandWeights(w10, lo, hi);
+    sumLo = _mm_add_epi16(sumLo, _mm_mullo_epi16(_mm_unpacklo_epi8(t10, zero), lo));
+    sumHi = _mm_add_epi16(sumHi, _mm_mullo_epi16(_mm_unpackhi_epi8(t10, zero), hi));
+    expandWeights(w01, lo, hi);
+    sumLo = _mm_add_epi16(sumLo, _mm_mullo_epi16(_mm_unpacklo_epi8(t01, zero), lo));
+    sumHi = _mm_add_epi16(sumHi, _mm_mullo_epi16(_mm_unpackhi_epi8(t01, zero), hi));
+    expandWeights(w11, lo, hi);
+    sumLo = _mm_add_epi16(sumLo, _mm_mullo_epi16(_mm_unpacklo_epi8(t11, zero), lo));
+    sumHi = _mm_add_epi16(sumHi, _mm_mullo_epi16(_mm_unpackhi_epi8(t11, zero), hi));
+    return _mm_packus_epi16(_mm_srli_epi16(sumLo, 8), _mm_srli_epi16(sumHi, 8));
+}
+
+// lerp per lane: a + (b - a) * f / 256, f in 0..256 per pixel.
+PLONKO_HOT __m128i lerp4(__m128i a, __m128i b, __m128i f) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i fLo, fHi, gLo, gHi;
+    expandWeights(f, fLo, fHi);
+    expandWeights(_mm_sub_epi32(_mm_set1_epi32(256), f), gLo, gHi);
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), gLo),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), fLo));
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), gHi),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), fHi));
+    return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+}
+
+PLONKO_HOT __m128 wrapUnit4(__m128 u) { return _mm_sub_ps(u, _mm_cvtepi32_ps(_mm_cvttps_epi32(u))); }
+
+// Reads the texels at four indices (each already inside the level).
+PLONKO_HOT __m128i fetch4(const uint32_t* texels, __m128i index) {
+    alignas(16) uint32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    return _mm_setr_epi32(int(texels[i[0]]), int(texels[i[1]]), int(texels[i[2]]), int(texels[i[3]]));
+}
+
+// samplePoint<true> for four pixels of one power-of-two level.
+PLONKO_HOT __m128i samplePoint4(const LevelView& l, __m128 u, __m128 v) {
+    const __m128 fw = _mm_set1_ps(l.fwidth), fh = _mm_set1_ps(l.fheight);
+    const __m128i x = _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(wrapUnit4(u), fw), fw)),
+                                    _mm_set1_epi32(l.width - 1));
+    const __m128i y = _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(wrapUnit4(v), fh), fh)),
+                                    _mm_set1_epi32(l.height - 1));
+    return fetch4(l.texels, _mm_add_epi32(_mm_sll_epi32(y, _mm_cvtsi32_si128(l.widthShift)), x));
+}
+
+// sampleBilinear<true> for four pixels of one power-of-two level.
+PLONKO_HOT __m128i sampleBilinear4(const LevelView& l, __m128 u, __m128 v) {
+    const __m128i fx = _mm_cvttps_epi32(_mm_mul_ps(
+        _mm_add_ps(_mm_mul_ps(wrapUnit4(u), _mm_set1_ps(l.fwidth)), _mm_set1_ps(2.0f * l.fwidth - 0.5f)),
+        _mm_set1_ps(256.0f)));
+    const __m128i fy = _mm_cvttps_epi32(_mm_mul_ps(
+        _mm_add_ps(_mm_mul_ps(wrapUnit4(v), _mm_set1_ps(l.fheight)), _mm_set1_ps(2.0f * l.fheight - 0.5f)),
+        _mm_set1_ps(256.0f)));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i maskX = _mm_set1_epi32(l.width - 1), maskY = _mm_set1_epi32(l.height - 1);
+    const __m128i ix = _mm_srli_epi32(fx, 8), iy = _mm_srli_epi32(fy, 8);
+    const __m128i x0 = _mm_and_si128(ix, maskX), x1 = _mm_and_si128(_mm_add_epi32(ix, one), maskX);
+    const __m128i shift = _mm_cvtsi32_si128(l.widthShift);
+    const __m128i row0 = _mm_sll_epi32(_mm_and_si128(iy, maskY), shift);
+    const __m128i row1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iy, one), maskY), shift);
+    const __m128i byte = _mm_set1_epi32(255);
+    const __m128i wx = _mm_and_si128(fx, byte), wy = _mm_and_si128(fy, byte);
+    // Both below 256 with zero upper halves: the 16-bit product is the whole product.
+    const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(wx, wy), 8);
+    const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), wx), wy), w11);
+    const __m128i w10 = _mm_sub_epi32(wx, w11), w01 = _mm_sub_epi32(wy, w11);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(x0, maskX)) == 0) {
+        // No pixel's right tap wraps: each pair of taps is two neighbouring texels, one
+        // 64-bit load. The four pixels' pairs are then regrouped tap by tap.
+        alignas(16) uint32_t top[4], bottom[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(row0, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(row1, x0));
+        auto pair = [&](uint32_t index) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l.texels + index));
+        };
+        const __m128i top01 = _mm_unpacklo_epi32(pair(top[0]), pair(top[1]));
+        const __m128i top23 = _mm_unpacklo_epi32(pair(top[2]), pair(top[3]));
+        const __m128i bottom01 = _mm_unpacklo_epi32(pair(bottom[0]), pair(bottom[1]));
+        const __m128i bottom23 = _mm_unpacklo_epi32(pair(bottom[2]), pair(bottom[3]));
+        return weigh4x4(_mm_unpacklo_epi64(top01, top23), _mm_unpackhi_epi64(top01, top23),
+                        _mm_unpacklo_epi64(bottom01, bottom23), _mm_unpackhi_epi64(bottom01, bottom23),
+                        w00, w10, w01, w11);
+    }
+    return weigh4x4(fetch4(l.texels, _mm_add_epi32(row0, x0)), fetch4(l.texels, _mm_add_epi32(row0, x1)),
+                    fetch4(l.texels, _mm_add_epi32(row1, x0)), fetch4(l.texels, _mm_add_epi32(row1, x1)),
+                    w00, w10, w01, w11);
+}
+#endif
+
 }  // namespace texel

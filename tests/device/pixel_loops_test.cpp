@@ -1,7 +1,7 @@
-// The eight-wide pixel loops and the portable ones must draw the same bits: which of them
-// runs depends on the processor, and a game recorded on one machine is watched on another.
+// The eight-wide, four-wide and one-pixel loops must draw the same bits: which of them runs
+// depends on the processor, and a game recorded on one machine is watched on another.
 // Random scenes under every state the wide loops take (and some they hand back) are drawn
-// both ways and the colour and depth buffers compared word for word.
+// each way and the colour and depth buffers compared word for word.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,8 +60,8 @@ struct Frame {
 };
 
 // One scene: many triangles under states drawn from the seed, into a fresh target.
-Frame drawScene(uint32_t seed, bool wide, int width, int height) {
-    setWideKernelEnabled(wide);
+Frame drawScene(uint32_t seed, PixelLoops loops, int width, int height) {
+    usePixelLoops(loops);
     Rng rng{seed};
     std::vector<Texture> textures;
     const int sizes[][2] = {{64, 64}, {256, 32}, {1, 16}, {16, 1}, {8, 8}, {2, 2}, {128, 256}, {48, 48}};
@@ -112,37 +112,46 @@ Frame drawScene(uint32_t seed, bool wide, int width, int height) {
         }
         rasterizeTriangle(target, s, v[0], v[1], v[2]);
     }
-    setWideKernelEnabled(true);
+    usePixelLoops(PixelLoops::EightWide);
     return f;
 }
 
-TEST(WideKernel, DrawsTheSameBitsAsThePortableLoops) {
-    if (!setWideKernelEnabled(true)) GTEST_SKIP() << "this processor has no AVX2";
+void expectSameFrames(PixelLoops loops, const char* name) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
-        for (const auto& size : {std::pair{640, 480}, std::pair{64, 40}}) {
-            const Frame portable = drawScene(seed, false, size.first, size.second);
-            const Frame wide = drawScene(seed, true, size.first, size.second);
-            size_t colorDiffs = 0, depthDiffs = 0, first = portable.color.size();
-            for (size_t i = 0; i < portable.color.size(); ++i) {
-                if (portable.color[i] != wide.color[i]) {
+        for (const auto& size : {std::pair{640, 480}, std::pair{64, 40}, std::pair{61, 37}}) {
+            const Frame plain = drawScene(seed, PixelLoops::OneWide, size.first, size.second);
+            const Frame wide = drawScene(seed, loops, size.first, size.second);
+            size_t colorDiffs = 0, depthDiffs = 0, first = plain.color.size();
+            for (size_t i = 0; i < plain.color.size(); ++i) {
+                if (plain.color[i] != wide.color[i]) {
                     ++colorDiffs;
                     first = std::min(first, i);
                 }
-                if (std::memcmp(&portable.depth[i], &wide.depth[i], sizeof(float)) != 0) ++depthDiffs;
+                if (std::memcmp(&plain.depth[i], &wide.depth[i], sizeof(float)) != 0) ++depthDiffs;
             }
-            ASSERT_EQ(colorDiffs, 0u) << "seed " << seed << " target " << size.first << "x" << size.second
-                                      << ", first at " << first % size_t(size.first) << ","
-                                      << first / size_t(size.first) << ": portable " << std::hex
-                                      << portable.color[first] << " wide " << wide.color[first];
-            ASSERT_EQ(depthDiffs, 0u) << "seed " << seed;
+            ASSERT_EQ(colorDiffs, 0u) << name << " seed " << seed << " target " << size.first << "x"
+                                      << size.second << ", first at " << first % size_t(size.first) << ","
+                                      << first / size_t(size.first) << ": one-wide " << std::hex
+                                      << plain.color[first] << ", " << name << " " << wide.color[first];
+            ASSERT_EQ(depthDiffs, 0u) << name << " seed " << seed;
         }
     }
 }
 
-// The scenes above must actually exercise the wide loops: a scene drawn with them differs
-// from nothing drawn at all, and most of its pixels were written.
-TEST(WideKernel, ScenesCoverTheTarget) {
-    const Frame f = drawScene(3, true, 640, 480);
+TEST(PixelLoops, EightWideDrawsTheSameBitsAsOneWide) {
+    if (!usePixelLoops(PixelLoops::EightWide)) GTEST_SKIP() << "this processor has no AVX2";
+    expectSameFrames(PixelLoops::EightWide, "eight-wide");
+}
+
+TEST(PixelLoops, FourWideDrawsTheSameBitsAsOneWide) {
+    if (!usePixelLoops(PixelLoops::FourWide)) GTEST_SKIP() << "built without SSE2";
+    usePixelLoops(PixelLoops::EightWide);
+    expectSameFrames(PixelLoops::FourWide, "four-wide");
+}
+
+// The scenes above must actually exercise the loops: most of a scene's pixels are written.
+TEST(PixelLoops, ScenesCoverTheTarget) {
+    const Frame f = drawScene(3, PixelLoops::EightWide, 640, 480);
     size_t touched = 0;
     for (uint32_t c : f.color) touched += c != 0xFF203040u;
     EXPECT_GT(touched, f.color.size() / 2);

@@ -1,9 +1,11 @@
-// The triangle loop: 8 x 8 blocks over the bounding box, each trivially rejected, accepted
-// whole (no edge tests inside) or tested per pixel; inside a block the pixels are walked in
-// 2 x 2 quads, and the mip level is chosen once per quad from the analytic derivatives of the
-// texture coordinates. The depth test comes before any texturing, and the per-pixel work is
-// compiled separately for each combination of depth test, texturing, Gouraud colour and
-// blending, so the inner loop carries no branches on state that cannot change.
+// Triangle setup and the portable triangle loop: 8 x 8 blocks over the bounding box, each
+// trivially rejected, accepted whole (no edge tests inside) or tested per pixel; inside a
+// block the mip level is chosen once per 2 x 2 quad from the analytic derivatives of the
+// texture coordinates at its top-left pixel. The depth test comes before any texturing, and
+// the per-pixel work is compiled separately for each combination of depth test, texturing,
+// Gouraud colour and blending, so the inner loop carries no branches on state that cannot
+// change. Processors with AVX2 take most triangles to the eight-wide loops instead
+// (rasterizer_wide.cpp); the rules every loop keeps are in raster_setup.h.
 #include "device/rasterizer.h"
 
 #include "device/raster_setup.h"

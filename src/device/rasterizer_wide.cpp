@@ -1,13 +1,15 @@
-// The eight-wide pixel loops: one row of an 8 x 8 block per AVX2 register, for the states a
-// race frame uses (trilinear or bilinear filtering of power-of-two textures, any combination
-// of the modulating stage, no blending or source-alpha blending, depth test on or off).
+// The eight-wide pixel loops: one row of an 8 x 8 block per AVX2 register, two rows of a
+// 2 x 2 quad row side by side, for the states a race frame uses (trilinear or bilinear
+// filtering of power-of-two textures, any combination of the modulating stage, no blending or
+// source-alpha blending, depth test on or off). Other states go to the portable loops.
 // They give exactly the bits of the portable loops: the same float operations in the same
 // order per pixel (see raster_setup.h), and channel arithmetic in 16-bit lanes whose sums
 // stay below 65536.
 //
 // This file is compiled with AVX2 enabled and is only entered after the processor has been
 // asked (wideKernelAvailable). So that no AVX2 code can leak into the rest of the program,
-// everything here is internal to the file and calls nothing inline from shared headers.
+// everything here is internal to the file and calls nothing inline from shared headers
+// (memcpy, which the compiler expands in place, aside).
 #include "device/raster_setup.h"
 
 #if defined(__AVX2__)

@@ -549,7 +549,7 @@ void walk(const RenderTarget& target, const RasterState& state, const Setup& st)
             if (reject) continue;
             // The block walk reads eight rows at once, a stride the hardware prefetcher does
             // not follow well: ask for the cache lines two blocks ahead on each of them.
-            if (bx + 3 * kBlock <= target.width) {
+            if (bx + 3 * kBlock <= target.width && bx + 2 * kBlock <= st.maxX) {
                 for (int r = yBegin; r <= yEnd; ++r) {
                     const size_t ahead = size_t(r) * size_t(target.width) + size_t(bx + 2 * kBlock);
                     _mm_prefetch(reinterpret_cast<const char*>(target.color + ahead), _MM_HINT_T0);
@@ -561,22 +561,25 @@ void walk(const RenderTarget& target, const RasterState& state, const Setup& st)
                 (0xFFu << maxInt(st.minX - bx, 0)) & (0xFFu >> maxInt(bx + kBlock - 1 - st.maxX, 0)) & 0xFFu;
             const __m256 rowBase =
                 _mm256_add_ps(shader.v0, _mm256_mul_ps(shader.dx, _mm256_set1_ps(float(bx) - st.x0)));
-            // Coverage of each row of the block, none outside the rows to draw.
+            // Coverage of each row of the block, none outside the rows to draw (the pairs
+            // that hold them: from the even row at or above yBegin to yEnd).
+            const int rBegin = (yBegin - by) & ~1, rEnd = yEnd - by;
             unsigned masks[kBlock] = {};
             if (inside) {
                 for (int y = yBegin; y <= yEnd; ++y) masks[y - by] = columns;
             } else {
-                __m256i e0 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[0])), stepX[0]);
-                __m256i e1 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[1])), stepX[1]);
-                __m256i e2 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[2])), stepX[2]);
-                for (int r = 0; r < kBlock; ++r) {
-                    if (by + r >= yBegin && by + r <= yEnd) masks[r] = columns & rowMask(e0, e1, e2);
+                const int32_t first = int32_t(yBegin - by);
+                __m256i e0 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[0] + st.edge[0].b * first)), stepX[0]);
+                __m256i e1 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[1] + st.edge[1].b * first)), stepX[1]);
+                __m256i e2 = _mm256_add_epi32(_mm256_set1_epi32(clampEdge(e[2] + st.edge[2].b * first)), stepX[2]);
+                for (int r = first; r <= rEnd; ++r) {
+                    masks[r] = columns & rowMask(e0, e1, e2);
                     e0 = _mm256_add_epi32(e0, stepY[0]);
                     e1 = _mm256_add_epi32(e1, stepY[1]);
                     e2 = _mm256_add_epi32(e2, stepY[2]);
                 }
             }
-            for (int r = 0; r < kBlock; r += 2) {
+            for (int r = rBegin; r <= rEnd; r += 2) {
                 if (masks[r] && masks[r + 1]) {
                     shader.template rows<2>(bx, by + r, masks + r, rowBase);
                 } else if (masks[r]) {

@@ -398,8 +398,10 @@ struct Shader4 {
         const size_t start = size_t(y) * size_t(target.width) + size_t(bx);
         uint32_t* color = target.color + start;
         float* depth = target.depth + start;
-        const float z0 = rowStart(st.z, fx, fy), rhw0 = rowStart(st.rhw, fx, fy);
-        const float u0 = rowStart(st.u, fx, fy), v0 = rowStart(st.v, fx, fy);
+        // Only the planes this combination of state reads.
+        const float z0 = rowStart(st.z, fx, fy);
+        const float rhw0 = (kTextured || kGouraud) ? rowStart(st.rhw, fx, fy) : 0.0f;
+        const float u0 = kTextured ? rowStart(st.u, fx, fy) : 0.0f, v0 = kTextured ? rowStart(st.v, fx, fy) : 0.0f;
         float r0 = 0, g0 = 0, b0 = 0, a0 = 0;
         if constexpr (kGouraud) {
             r0 = rowStart(st.r, fx, fy);
@@ -419,8 +421,12 @@ struct Shader4 {
         for (int group = 0; group < 2; ++group) {
             const __m128 lanes = _mm_add_ps(_mm_set1_ps(float(4 * group)), _mm_setr_ps(0, 1, 2, 3));
             const __m128 z = along4(st.z, z0, lanes);
-            const __m128 rhw = along4(st.rhw, rhw0, lanes);
-            const __m128 u = along4(st.u, u0, lanes), v = along4(st.v, v0, lanes);
+            __m128 rhw = _mm_set1_ps(1.0f), u = _mm_setzero_ps(), v = _mm_setzero_ps();
+            if constexpr (kTextured || kGouraud) rhw = along4(st.rhw, rhw0, lanes);
+            if constexpr (kTextured) {
+                u = along4(st.u, u0, lanes);
+                v = along4(st.v, v0, lanes);
+            }
             __m128 r = _mm_setzero_ps(), g = _mm_setzero_ps(), b = _mm_setzero_ps(), a = _mm_setzero_ps();
             if constexpr (kGouraud) {
                 r = along4(st.r, r0, lanes);

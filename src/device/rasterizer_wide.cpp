@@ -607,7 +607,7 @@ namespace raster {
 bool wideKernelHandles(const RasterState& state, const Setup& st, bool textured) {
     if (!st.edgesFit32 || state.blend == BlendMode::General) return false;
     if (!textured) return true;
-    return st.powerOfTwo && st.magBilinear && st.minBilinear && st.levelCount >= 1;
+    return st.powerOfTwo && st.magBilinear && st.minBilinear;
 }
 
 void drawWide(const RenderTarget& target, const RasterState& state, const Setup& st, bool textured) {

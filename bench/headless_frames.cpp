@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/trace.h"
+#include "headless/trace.h"
 #include "race/course.h"
 #include "race/race_flow.h"
 #include "shell/frame_loop.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay_checksum.h"
-#include "platform/replay_format.h"
-#include "platform/replay_platform.h"
-#include "platform/silent_platform.h"
+#include "replay/replay_checksum.h"
+#include "replay/replay_format.h"
+#include "replay/replay_platform.h"
+#include "headless/silent_platform.h"
 #include "shell/recording_device.h"
 #include "shell/startup.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "device/software_device.h"
-#include "platform/data_dir.h"
+#include "app/data_dir.h"
 #include "screen/frame.h"
 #include "shell/game.h"
 #include "shell/recording_device.h"

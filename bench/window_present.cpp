@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_view.h"
+#include "window/sdl_view.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay_format.h"
+#include "replay/replay_format.h"
 
 namespace {
 

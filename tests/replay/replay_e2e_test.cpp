@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay_format.h"
+#include "replay/replay_format.h"
 #include "replay/replay_fixture.h"
 
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay_checksum.h"
-#include "platform/replay_format.h"
-#include "platform/replay_platform.h"
+#include "replay/replay_checksum.h"
+#include "replay/replay_format.h"
+#include "replay/replay_platform.h"
 #include "shell/game.h"
 #include "shell/platform.h"
 #include "shell/recording_device.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/replay_format.h"
-#include "platform/replay_platform.h"
+#include "replay/replay_format.h"
+#include "replay/replay_platform.h"
 #include "replay/replay_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "platform/replay_checksum.h"
-#include "platform/replay_platform.h"
+#include "replay/replay_checksum.h"
+#include "replay/replay_platform.h"
 #include "replay/replay_fixture.h"
 
 namespace {

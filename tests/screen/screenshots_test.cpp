@@ -1,4 +1,4 @@
-#include "platform/screenshots.h"
+#include "frontend/screenshots.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

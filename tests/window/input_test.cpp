@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/sdl_input.h"
+#include "window/sdl_input.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl_controller.h"
-#include "platform/sdl_platform.h"
-#include "platform/sdl_view.h"
+#include "window/sdl_controller.h"
+#include "window/sdl_platform.h"
+#include "window/sdl_view.h"
 
 namespace {
 

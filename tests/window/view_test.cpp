@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
-#include "platform/sdl_view.h"
+#include "app/command_line.h"
+#include "window/sdl_view.h"
 
 namespace {
 

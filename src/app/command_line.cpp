@@ -1,0 +1,206 @@
+// The command line: `plonko [-f] [options]`. Every option of the whole game is parsed here,
+// also those that other front-end parts consume, so a typo is caught in one place. A bad
+// option or value gives one line naming it; the caller adds the usage hint and exits with 2.
+#include "app/command_line.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+#include "shell/startup.h"
+
+namespace {
+
+template <class T>
+bool parseNumber(std::string_view text, T low, T high, T& out) {
+    if (text.empty()) return false;
+    T value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+    if (value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+// Frame numbers separated by commas, each at least 1.
+bool parseFrameList(std::string_view text, std::vector<int64_t>& out) {
+    std::vector<int64_t> frames;
+    while (true) {
+        size_t comma = text.find(',');
+        int64_t frame = 0;
+        if (!parseNumber<int64_t>(text.substr(0, comma), 1,
+                                  std::numeric_limits<int64_t>::max(), frame)) {
+            return false;
+        }
+        frames.push_back(frame);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    out = std::move(frames);
+    return true;
+}
+
+std::string joinArguments(int argc, const char* const* argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+OptionsResult parseOptions(int argc, const char* const* argv) {
+    OptionsResult result;
+    Options& o = result.options;
+
+    // Full screen is decided on the raw text, the way the switch always worked: a "-f" pair
+    // anywhere in the first 99 characters of the joined arguments, even inside a value.
+    o.fullScreen = commandLineAsksFullScreen(joinArguments(argc, argv).c_str());
+
+    auto fail = [&result](std::string message) {
+        result.ok = false;
+        result.error = std::move(message);
+        return result;
+    };
+
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view name = arg;
+        std::string_view inlineValue;
+        bool hasInlineValue = false;
+        if (arg.starts_with("--")) {
+            size_t equals = arg.find('=');
+            if (equals != std::string_view::npos) {
+                name = arg.substr(0, equals);
+                inlineValue = arg.substr(equals + 1);
+                hasInlineValue = true;
+            }
+        }
+
+        // The value of an option that takes one: after '=' or the next argument.
+        auto value = [&](std::string_view& out) {
+            if (hasInlineValue) {
+                out = inlineValue;
+                return true;
+            }
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        auto missing = [&]() { return fail("option " + std::string(name) + " needs a value"); };
+        auto badNumber = [&](std::string_view text, const char* range) {
+            return fail("option " + std::string(name) + ": '" + std::string(text) +
+                        "' is not " + range);
+        };
+        auto takesNoValue = [&]() {
+            return fail("option " + std::string(name) + " takes no value");
+        };
+
+        std::string_view v;
+        if (name == "-f") {
+            if (hasInlineValue) return takesNoValue();
+            // Already taken into account by the rule above.
+        } else if (name == "--help" || name == "-h") {
+            o.help = true;
+        } else if (name == "--headless") {
+            if (hasInlineValue) return takesNoValue();
+            o.headless = true;
+        } else if (name == "--nodraw") {
+            if (hasInlineValue) return takesNoValue();
+            o.noDraw = true;
+        } else if (name == "--autopilot") {
+            if (hasInlineValue) return takesNoValue();
+            o.autopilot = true;
+        } else if (name == "--data") {
+            if (!value(v)) return missing();
+            if (v.empty()) return fail("option --data needs a folder");
+            o.dataDir = v;
+        } else if (name == "--script") {
+            if (!value(v)) return missing();
+            o.scriptPath = v;
+        } else if (name == "--trace") {
+            if (!value(v)) return missing();
+            o.tracePath = v;
+        } else if (name == "--screenshot") {
+            if (!value(v)) return missing();
+            o.screenshotPattern = v;
+        } else if (name == "--record") {
+            if (!value(v)) return missing();
+            o.recordPath = v;
+        } else if (name == "--replay") {
+            if (!value(v)) return missing();
+            o.replayPath = v;
+        } else if (name == "--timedemo") {
+            if (!value(v)) return missing();
+            o.timedemoPath = v;
+        } else if (name == "--seed") {
+            if (!value(v)) return missing();
+            if (!parseNumber<uint32_t>(v, 0, std::numeric_limits<uint32_t>::max(), o.seed)) {
+                return badNumber(v, "a whole number from 0 to 4294967295");
+            }
+            o.fixedSeed = true;
+        } else if (name == "--steps") {
+            if (!value(v)) return missing();
+            if (!parseNumber<int64_t>(v, 0, std::numeric_limits<int64_t>::max(), o.steps)) {
+                return badNumber(v, "a whole number of frames, 0 or more");
+            }
+            o.hasSteps = true;
+        } else if (name == "--clock-start") {
+            if (!value(v)) return missing();
+            if (!parseNumber<uint32_t>(v, 0, std::numeric_limits<uint32_t>::max(),
+                                       o.clockStart)) {
+                return badNumber(v, "a millisecond count from 0 to 4294967295");
+            }
+        } else if (name == "--scale") {
+            if (!value(v)) return missing();
+            if (!parseNumber<int>(v, 1, 8, o.scale)) return badNumber(v, "a whole number from 1 to 8");
+        } else if (name == "--shot-at") {
+            if (!value(v)) return missing();
+            if (!parseFrameList(v, o.shotFrames)) {
+                return badNumber(v, "a list of frame numbers (1 or more) separated by commas");
+            }
+        } else {
+            return fail("unknown option '" + std::string(arg) + "'");
+        }
+    }
+
+    if (o.help) return result;
+    if (o.headless && !o.hasSteps && o.scriptPath.empty() && o.replayPath.empty() &&
+        o.timedemoPath.empty()) {
+        return fail("--headless needs --steps N or --script FILE to know when to stop");
+    }
+    return result;
+}
+
+const char* usageText() {
+    return "usage: plonko [-f] [options]\n"
+           "\n"
+           "  -f                 full screen (a '-f' anywhere in the first 99 characters\n"
+           "                     of the command line counts)\n"
+           "  --help, -h         this list\n"
+           "  --data DIR         read the pictures and course files from DIR (default: the\n"
+           "                     working directory if it holds sky.bmp, else the data\n"
+           "                     folder beside the program)\n"
+           "  --scale N          window pixels per game pixel, 1 to 8\n"
+           "\n"
+           "headless runs (no window; virtual 30 ms frames):\n"
+           "  --headless         run without a window\n"
+           "  --steps N          run exactly N frames, then exit\n"
+           "  --script FILE      keys to hold: lines 'COUNT [KEY ...]' or 'move X Y';\n"
+           "                     keys: left right space shift enter numpad0 mouse\n"
+           "  --seed N           seed the race's random generator with N\n"
+           "  --trace FILE       write one CSV line of game state per frame\n"
+           "  --nodraw           compose frames against a device that discards them\n"
+           "  --clock-start MS   start the virtual millisecond timer at MS (default 1000000)\n"
+           "  --autopilot        the computer drives the player's cart too\n"
+           "  --screenshot PAT   write PNG screenshots to PAT (%d is the frame number)\n"
+           "  --shot-at N[,N..]  frames to take screenshots at\n"
+           "\n"
+           "recording:\n"
+           "  --record FILE      record the run's input to FILE\n"
+           "  --replay FILE      play a recorded run back\n"
+           "  --timedemo FILE    play a recording back as fast as possible and report timing\n";
+}
+

@@ -1,0 +1,3 @@
+#include "frontend/options.h"
+
+const char* usageHint() { return "Try 'plonko --help' for the list of options."; }

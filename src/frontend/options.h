@@ -1,0 +1,37 @@
+// What a front end is started with: the settings of the command line, already checked
+// (app/command_line.cpp parses them). By the time a front end sees it, dataDir names the
+// data folder found (empty: the working directory).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Options {
+    bool fullScreen = false;        // the -f rule over the whole command line text
+    bool help = false;
+
+    bool headless = false;
+    std::string dataDir;            // --data DIR, or the folder main found; empty: the working directory
+    bool fixedSeed = false;         // --seed N
+    uint32_t seed = 0;
+    std::string scriptPath;         // --script FILE
+    bool noDraw = false;            // --nodraw
+    bool hasSteps = false;          // --steps N
+    int64_t steps = 0;
+    std::string tracePath;          // --trace FILE
+    uint32_t clockStart = 1000000;  // --clock-start MS (headless virtual timer)
+    bool autopilot = false;         // --autopilot
+
+    std::string screenshotPattern;  // --screenshot PATTERN, %d = frame number
+    std::vector<int64_t> shotFrames;  // --shot-at N[,N...]
+
+    int scale = 1;                  // --scale N (window)
+
+    std::string recordPath;         // --record FILE
+    std::string replayPath;         // --replay FILE
+    std::string timedemoPath;       // --timedemo FILE
+};
+
+// The line that follows every usage error, whichever part of the program finds it.
+const char* usageHint();

@@ -1,0 +1,106 @@
+// Events in, key state and timer out, for the windowed game.
+#include "window/sdl_platform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+SdlPlatform::SdlPlatform(SdlView& view, SdlController& controller)
+    : view_(view), controller_(controller) {}
+
+uint32_t SdlPlatform::milliseconds() {
+    // Milliseconds of a monotonic clock, cut to 32 bits: it wraps like the game expects and
+    // never runs backwards when the wall clock is set.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+}
+
+int64_t SdlPlatform::calendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+bool SdlPlatform::keyDown(int virtualKey) { return virtualKeyDown(keys_, virtualKey); }
+
+bool SdlPlatform::readController(JoyState& state) {
+    return ::readController(controller_, state);
+}
+
+void SdlPlatform::showInformationBox(const char* title, const char* text) {
+    // Modal: the game stands still until it is closed. Events that arrive meanwhile wait in
+    // SDL's queue and are handled, in order, once it is.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, view_.window) != 0) {
+        // No box can be shown (the dummy video driver): the figures still reach the player.
+        std::printf("%s\n%s\n", title, text);
+        std::fflush(stdout);
+    }
+}
+
+void SdlPlatform::onPacingTurn() {}
+
+bool SdlPlatform::pumpMessage(ShellState& shell) {
+    SDL_Event event;
+    if (!SDL_PollEvent(&event)) return false;
+    handleEvent(event, shell);
+    return true;
+}
+
+void SdlPlatform::handleEvent(const SDL_Event& event, ShellState& shell) {
+    switch (event.type) {
+        case SDL_QUIT:  // also what SDL makes of SIGINT and SIGTERM
+            shell.quitRequested = 1;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                shell.quitRequested = 1;
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                // SDL lets go of the keys itself, but a mouse button held while another
+                // window takes the focus would stay down here for good.
+                keys_.mouseLeft = false;
+            }
+            break;
+        case SDL_MOUSEMOTION: {
+            const ClientPoint point = viewClientPoint(view_, event.motion.x, event.motion.y);
+            // Only a move over the picture counts; the bars of the full-screen view and a
+            // pointer dragged out of the window are not the client area.
+            if (point.inside) {
+                shell.mouseX = static_cast<int32_t>(static_cast<uint16_t>(point.x));
+                shell.mouseY = static_cast<int32_t>(static_cast<uint16_t>(point.y));
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                keys_.mouseLeft = event.type == SDL_MOUSEBUTTONDOWN;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Scancode code = event.key.keysym.scancode;
+            const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+            if (enter && (event.key.keysym.mod & KMOD_ALT)) {
+                // Alt+Enter switches the view and is not also an Enter for the game.
+                if (!event.key.repeat) toggleFullScreen(view_);
+                break;
+            }
+            if (code == SDL_SCANCODE_F12 && !event.key.repeat && onScreenshotKey) {
+                onScreenshotKey();
+            }
+            noteKey(keys_, code, true);
+            break;
+        }
+        case SDL_KEYUP:
+            noteKey(keys_, event.key.keysym.scancode, false);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            // A pad that arrives after start-up is polled from now on; one that leaves
+            // reads as at rest.
+            if (controllerEvent(controller_, event)) shell.controllerPresent = 1;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            recreatePicture(view_);
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,191 @@
+// The window, its renderer and the picture's way to the screen.
+#include "window/sdl_view.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Rounds towards minus infinity, so a point one pixel left of the picture maps to -1, not 0.
+int64_t floorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+SDL_Texture* makePicture(SDL_Renderer* renderer) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
+                                             kPictureHeight);
+    // The picture's alpha byte is whatever the rasterizer left there; it must not blend
+    // with the black bars behind it.
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    return texture;
+}
+
+// One renderer attempt: the renderer and its streaming texture, or nothing.
+bool tryRenderer(SdlView& view, Uint32 flags, std::string& detail) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(view.window, -1, flags);
+    if (!renderer) {
+        detail = SDL_GetError();
+        return false;
+    }
+    SDL_Texture* picture = makePicture(renderer);
+    if (!picture) {
+        detail = SDL_GetError();
+        SDL_DestroyRenderer(renderer);
+        return false;
+    }
+    view.renderer = renderer;
+    view.picture = picture;
+    return true;
+}
+
+}  // namespace
+
+WindowPlan planWindow(const Options& options) {
+    WindowPlan plan;
+    plan.fullScreen = options.fullScreen;
+    plan.scale = std::max(1, options.scale);
+    plan.width = kPictureWidth * plan.scale;
+    plan.height = kPictureHeight * plan.scale;
+    return plan;
+}
+
+PictureRect fitPicture(int outputWidth, int outputHeight) {
+    PictureRect rect;
+    if (outputWidth <= 0 || outputHeight <= 0) {
+        rect.w = rect.h = 0;
+        return rect;
+    }
+    const int factor = std::min(outputWidth / kPictureWidth, outputHeight / kPictureHeight);
+    if (factor >= 1) {
+        rect.w = kPictureWidth * factor;
+        rect.h = kPictureHeight * factor;
+    } else if (int64_t{outputWidth} * kPictureHeight <= int64_t{outputHeight} * kPictureWidth) {
+        rect.w = outputWidth;
+        rect.h = static_cast<int>(int64_t{outputWidth} * kPictureHeight / kPictureWidth);
+    } else {
+        rect.h = outputHeight;
+        rect.w = static_cast<int>(int64_t{outputHeight} * kPictureWidth / kPictureHeight);
+    }
+    rect.x = (outputWidth - rect.w) / 2;
+    rect.y = (outputHeight - rect.h) / 2;
+    return rect;
+}
+
+bool isWholeScale(const PictureRect& rect) {
+    return rect.w >= kPictureWidth && rect.w % kPictureWidth == 0 &&
+           rect.h == rect.w / kPictureWidth * kPictureHeight;
+}
+
+ClientPoint clientPointFor(const PictureRect& rect, int outputWidth, int outputHeight,
+                           int windowWidth, int windowHeight, int windowX, int windowY) {
+    ClientPoint point;
+    if (rect.w <= 0 || rect.h <= 0 || windowWidth <= 0 || windowHeight <= 0) return point;
+    // Window coordinates and output pixels differ on high-density displays.
+    const int64_t outX = floorDiv(int64_t{windowX} * outputWidth, windowWidth);
+    const int64_t outY = floorDiv(int64_t{windowY} * outputHeight, windowHeight);
+    const int64_t x = floorDiv((outX - rect.x) * kPictureWidth, rect.w);
+    const int64_t y = floorDiv((outY - rect.y) * kPictureHeight, rect.h);
+    point.inside = windowX >= 0 && windowX < windowWidth && windowY >= 0 &&
+                   windowY < windowHeight && x >= 0 && x < kPictureWidth && y >= 0 &&
+                   y < kPictureHeight;
+    point.x = static_cast<int>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+    point.y = static_cast<int>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
+    return point;
+}
+
+ViewFailure openView(SdlView& view, const WindowPlan& plan, std::string& detail) {
+    view.plan = plan;
+    view.fullScreen = plan.fullScreen;
+    const Uint32 windowFlags = plan.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    view.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_UNDEFINED,
+                                   SDL_WINDOWPOS_UNDEFINED, plan.width, plan.height,
+                                   windowFlags);
+    if (!view.window) {
+        detail = SDL_GetError();
+        return ViewFailure::noWindow;
+    }
+    // No vsync: the game paces itself to 30 ms, and a present that waits for the display
+    // would eat into that budget.
+    if (!tryRenderer(view, SDL_RENDERER_ACCELERATED, detail) &&
+        !tryRenderer(view, SDL_RENDERER_SOFTWARE, detail)) {
+        closeView(view);
+        return ViewFailure::noRenderer;
+    }
+    // The window starts black, not with whatever the window system left in it.
+    SDL_SetRenderDrawColor(view.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(view.renderer);
+    SDL_RenderPresent(view.renderer);
+    return ViewFailure::none;
+}
+
+void closeView(SdlView& view) {
+    if (view.picture) SDL_DestroyTexture(view.picture);
+    if (view.renderer) SDL_DestroyRenderer(view.renderer);
+    if (view.window) SDL_DestroyWindow(view.window);
+    view.picture = nullptr;
+    view.renderer = nullptr;
+    view.window = nullptr;
+}
+
+void recreatePicture(SdlView& view) {
+    if (!view.renderer) return;
+    if (view.picture) SDL_DestroyTexture(view.picture);
+    view.picture = makePicture(view.renderer);
+}
+
+bool presentPicture(SdlView& view, const uint32_t* pixels, int width, int height) {
+    if (!view.renderer || !pixels || width != kPictureWidth || height != kPictureHeight) {
+        return false;
+    }
+    if (!view.picture) {
+        recreatePicture(view);
+        if (!view.picture) return false;
+    }
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(view.renderer, &outputWidth, &outputHeight) != 0) {
+        return false;
+    }
+    const PictureRect rect = fitPicture(outputWidth, outputHeight);
+    SDL_SetTextureScaleMode(view.picture,
+                            isWholeScale(rect) ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (SDL_UpdateTexture(view.picture, nullptr, pixels, width * 4) != 0) {
+        // A texture that will not take pixels is likely lost; make a new one next time.
+        SDL_DestroyTexture(view.picture);
+        view.picture = nullptr;
+        return false;
+    }
+    const SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
+    if (SDL_SetRenderDrawColor(view.renderer, 0, 0, 0, 255) != 0 ||
+        SDL_RenderClear(view.renderer) != 0 ||
+        SDL_RenderCopy(view.renderer, view.picture, nullptr, &target) != 0) {
+        return false;
+    }
+    SDL_RenderPresent(view.renderer);
+    return true;
+}
+
+void toggleFullScreen(SdlView& view) {
+    if (!view.window) return;
+    const bool toFull = !view.fullScreen;
+    if (SDL_SetWindowFullscreen(view.window, toFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        return;
+    }
+    view.fullScreen = toFull;
+    if (!toFull) {
+        // A window that started full screen was never given its proper size.
+        SDL_SetWindowSize(view.window, view.plan.width, view.plan.height);
+        SDL_SetWindowPosition(view.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+}
+
+ClientPoint viewClientPoint(const SdlView& view, int windowX, int windowY) {
+    if (!view.window || !view.renderer) return {};
+    int outputWidth = 0, outputHeight = 0, windowWidth = 0, windowHeight = 0;
+    if (SDL_GetRendererOutputSize(view.renderer, &outputWidth, &outputHeight) != 0) return {};
+    SDL_GetWindowSize(view.window, &windowWidth, &windowHeight);
+    return clientPointFor(fitPicture(outputWidth, outputHeight), outputWidth, outputHeight,
+                          windowWidth, windowHeight, windowX, windowY);
+}

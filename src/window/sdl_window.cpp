@@ -1,0 +1,131 @@
+// The windowed game from start to end: video, the window with its renderer, the software
+// device streaming into it, the nine textures, the pad, the message loop, and the release in
+// reverse. A start that fails says what failed in a box and on stderr, and exits with 1.
+#include <SDL.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "device/software_device.h"
+#include "replay/replay_session.h"
+#include "window/sdl_controller.h"
+#include "window/sdl_platform.h"
+#include "window/sdl_view.h"
+#include "frontend/screenshots.h"
+#include "window/window_main.h"
+#include "shell/game.h"
+#include "shell/startup.h"
+
+namespace {
+
+// The two start-up failures keep the game's own texts and titles.
+constexpr const char* kCreateFailedText = "Direct3D の作成に失敗しました。";
+constexpr const char* kCreateFailedTitle = "Base";
+constexpr const char* kInitFailedText = "Direct3D の初期化に失敗しました。";
+constexpr const char* kInitFailedTitle = kWindowTitle;
+
+// stderr first: with no display the box cannot show, and it would hold the text back until
+// it is closed if it could.
+int failStart(const char* title, const char* text, const std::string& detail) {
+    std::fprintf(stderr, "plonko: %s\n", text);
+    if (!detail.empty()) std::fprintf(stderr, "plonko: SDL: %s\n", detail.c_str());
+    std::fflush(stderr);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+    SDL_Quit();
+    return 1;
+}
+
+// SDL falls back to drivers that draw nowhere a person can see (offscreen, dummy) when no
+// display is reachable. Those are fine when asked for by name (SDL_VIDEODRIVER=dummy for
+// runs on a build machine); chosen on their own, they would run an invisible game forever.
+bool videoIsInvisibleByDefault() {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
+
+void applyOptions(Game& game, const Options& options) {
+    game.shell.fullScreen = options.fullScreen ? 1 : 0;
+    game.shell.dataDir = options.dataDir;
+    game.tweaks.autopilot = options.autopilot;
+    game.tweaks.fixedSeed = options.fixedSeed;
+    game.tweaks.seed = options.seed;
+}
+
+}  // namespace
+
+int runWindow(const Options& options) {
+    // Value-initialised: every part of the game starts at zero, as the title mode expects.
+    auto game = std::make_unique<Game>();
+    applyOptions(*game, options);
+
+    // The device is plain memory, so it comes first: screenshot options it cannot honour are
+    // a usage error, reported before any window opens.
+    SdlView view;
+    auto device = std::make_unique<SoftwareDevice>();
+    device->setPresenter([&view](const uint32_t* pixels, int width, int height) {
+        return presentPicture(view, pixels, width, height);
+    });
+    if (!installScreenshots(options, *device, *game)) return 2;
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        return failStart(kCreateFailedTitle, kCreateFailedText, SDL_GetError());
+    }
+    if (videoIsInvisibleByDefault()) {
+        const std::string detail = std::string("no display found (only SDL's ") +
+                                   SDL_GetCurrentVideoDriver() + " video driver)";
+        return failStart(kCreateFailedTitle, kCreateFailedText, detail);
+    }
+    game->shell.quitRequested = 0;
+
+    std::string detail;
+    switch (openView(view, planWindow(options), detail)) {
+        case ViewFailure::none:
+            break;
+        case ViewFailure::noWindow:
+            return failStart(kCreateFailedTitle, kCreateFailedText, detail);
+        case ViewFailure::noRenderer:
+            return failStart(kInitFailedTitle, kInitFailedText, detail);
+    }
+    // Keys are read as keys; no text entry or input method gets in between.
+    SDL_StopTextInput();
+
+    loadTextures(*game, *device);
+
+    SdlController controller;
+    game->shell.controllerPresent = openController(controller) ? 1 : 0;
+
+    SdlPlatform platform(view, controller);
+    // Between frames the colour buffer holds the last picture presented: what is on screen.
+    platform.onScreenshotKey = [&device] {
+        std::string saved, error;
+        if (saveNumberedScreenshot(device->colorBuffer(), saved, error)) {
+            std::printf("plonko: saved %s\n", saved.c_str());
+            std::fflush(stdout);
+        } else {
+            std::fprintf(stderr, "plonko: cannot save a screenshot: %s\n", error.c_str());
+        }
+    };
+    // --record / --replay stand between the window's platform and the game; a refused
+    // recording ends the program before the first frame, after the usual shutdown.
+    ReplaySession replay;
+    std::string replayError;
+    const bool replayOpened = replay.open(options, *game, platform, true, replayError);
+    if (replayOpened) {
+        runMessageLoop(*game, replay.platform(), *device,
+                       [&replay](const Game& g) { replay.endFrame(g); });
+    } else {
+        std::fprintf(stderr, "plonko: %s\n", replayError.c_str());
+    }
+
+    // Textures first, then the device that owns them, the renderer and window behind it,
+    // and the pad last of all.
+    releaseTextures(*game, *device);
+    device.reset();
+    closeView(view);
+    closeController(controller);
+    SDL_Quit();
+    return replayOpened ? replay.finish() : 2;
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace {
+
+OptionsResult parse(std::vector<std::string> args) {
+    std::vector<const char*> argv{"plonko"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return parseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(ParseOptions, ReadsEveryOption) {
+    OptionsResult r = parse({"--headless", "--data", "/d", "--seed", "4294967295", "--script",
+                             "s.txt", "--nodraw", "--steps", "120", "--trace=t.csv",
+                             "--clock-start", "2147483600", "--autopilot", "--screenshot",
+                             "shot%d.png", "--shot-at", "1,30,900", "--scale", "3", "--record",
+                             "r.rec", "--replay", "p.rec", "--timedemo", "d.rec"});
+    ASSERT_TRUE(r.ok) << r.error;
+    const Options& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.dataDir, "/d");
+    EXPECT_TRUE(o.fixedSeed);
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_EQ(o.scriptPath, "s.txt");
+    EXPECT_TRUE(o.noDraw);
+    EXPECT_TRUE(o.hasSteps);
+    EXPECT_EQ(o.steps, 120);
+    EXPECT_EQ(o.tracePath, "t.csv");
+    EXPECT_EQ(o.clockStart, 2147483600u);
+    EXPECT_TRUE(o.autopilot);
+    EXPECT_EQ(o.screenshotPattern, "shot%d.png");
+    EXPECT_EQ(o.shotFrames, (std::vector<int64_t>{1, 30, 900}));
+    EXPECT_EQ(o.scale, 3);
+    EXPECT_EQ(o.recordPath, "r.rec");
+    EXPECT_EQ(o.replayPath, "p.rec");
+    EXPECT_EQ(o.timedemoPath, "d.rec");
+    EXPECT_FALSE(o.fullScreen);
+}
+
+TEST(ParseOptions, DefaultsWithNoArguments) {
+    OptionsResult r = parse({});
+    ASSERT_TRUE(r.ok);
+    EXPECT_FALSE(r.options.headless);
+    EXPECT_FALSE(r.options.fixedSeed);
+    EXPECT_EQ(r.options.clockStart, 1000000u);
+    EXPECT_EQ(r.options.scale, 1);
+}
+
+TEST(ParseOptions, FullScreenRuleLooksAtTheJoinedText) {
+    EXPECT_TRUE(parse({"-f"}).options.fullScreen);
+    // A value holding "-f" counts, as the switch always worked on the raw text.
+    OptionsResult inValue = parse({"--data", "/tmp/x-files"});
+    ASSERT_TRUE(inValue.ok);
+    EXPECT_TRUE(inValue.options.fullScreen);
+    // Past the first 99 characters of the joined arguments it is not seen.
+    OptionsResult late = parse({"--data", std::string(100, 'd'), "-f"});
+    ASSERT_TRUE(late.ok);
+    EXPECT_FALSE(late.options.fullScreen);
+    EXPECT_FALSE(parse({"--headless", "--steps", "1"}).options.fullScreen);
+}
+
+TEST(ParseOptions, RejectsBadOptionsAndValuesNamingThem) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;  // must appear in the error line
+    } cases[] = {
+        {{"--fly"}, "--fly"},
+        {{"-F"}, "-F"},
+        {{"--steps"}, "--steps"},
+        {{"--steps", "ten"}, "ten"},
+        {{"--steps", "-1"}, "-1"},
+        {{"--steps", "12x"}, "12x"},
+        {{"--seed", "4294967296"}, "4294967296"},
+        {{"--seed", ""}, "--seed"},
+        {{"--clock-start", "99999999999"}, "99999999999"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--shot-at", "3,,4"}, "3,,4"},
+        {{"--shot-at", "0"}, "--shot-at"},
+        {{"--nodraw=yes"}, "--nodraw"},
+        {{"--data", ""}, "--data"},
+        {{"--headless"}, "--steps"},
+        {{"--headless", "--trace", "t.csv"}, "--script"},
+    };
+    for (const Case& c : cases) {
+        OptionsResult r = parse(c.args);
+        EXPECT_FALSE(r.ok) << c.named;
+        EXPECT_NE(r.error.find(c.named), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
+    }
+}
+
+TEST(ParseOptions, HelpListsEveryOptionAndNoneContainsMinusF) {
+    OptionsResult r = parse({"--help"});
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.options.help);
+    const std::string usage = usageText();
+    const char* options[] = {"--help",   "--data",     "--scale",     "--headless",
+                             "--steps",  "--script",   "--seed",      "--trace",
+                             "--nodraw", "--clock-start", "--autopilot", "--screenshot",
+                             "--shot-at", "--record",  "--replay",    "--timedemo"};
+    for (const char* name : options) {
+        EXPECT_NE(usage.find(name), std::string::npos) << name;
+        EXPECT_EQ(std::string(name).find("-f"), std::string::npos) << name;
+    }
+    EXPECT_NE(std::string(usageHint()).find("--help"), std::string::npos);
+}
+
+}  // namespace

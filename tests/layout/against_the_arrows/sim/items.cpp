@@ -1,0 +1,2 @@
+// The simulation must never see SDL.
+#include <SDL.h>

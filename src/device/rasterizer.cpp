@@ -118,7 +118,7 @@ inline uint32_t sampleMinified(const Setup& st, float u, float v, float lod) {
         default: {  // blend the two nearest levels
             if (lod >= float(last)) return sampleWith(st.minBilinear, st.levels[last], u, v);
             const int level = int(lod);
-            const uint32_t weight = uint32_t((lod - float(level)) * 256.0f);
+            const uint32_t weight = uint32_t((lod - float(level)) * 256.0f + 0.5f);  // rounded
             const uint32_t a = sampleWith(st.minBilinear, st.levels[level], u, v);
             if (weight == 0) return a;
             return texel::lerp(a, sampleWith(st.minBilinear, st.levels[level + 1], u, v), weight);
@@ -313,7 +313,7 @@ PLONKO_HOT __m128 along4(const Plane& p, float start, __m128 lanes) {
 struct SamplePlan {
     int level;
     bool bilinear;
-    uint32_t weight;  // towards level + 1, 0..255
+    uint32_t weight;  // towards level + 1, 0..256
 };
 
 PLONKO_HOT SamplePlan planFor(const Setup& st, float lod) {
@@ -328,7 +328,7 @@ PLONKO_HOT SamplePlan planFor(const Setup& st, float lod) {
         default: {
             if (lod >= float(last)) return {last, st.minBilinear, 0};
             const int level = int(lod);
-            return {level, st.minBilinear, uint32_t((lod - float(level)) * 256.0f)};
+            return {level, st.minBilinear, uint32_t((lod - float(level)) * 256.0f + 0.5f)};
         }
     }
 }

@@ -86,7 +86,7 @@ WIDE_INLINE __m256i weightsHi(__m256i w) {
                                                    8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
 }
 
-// Per channel (t00 w00 + t10 w10 + t01 w01 + t11 w11) >> 8, the weights summing to 256.
+// Per channel (t00 w00 + t10 w10 + t01 w01 + t11 w11 + 128) >> 8, the weights summing to 256.
 WIDE_INLINE __m256i weigh8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i w00, __m256i w10,
                       __m256i w01, __m256i w11) {
     const __m256i zero = _mm256_setzero_si256();
@@ -98,10 +98,12 @@ WIDE_INLINE __m256i weigh8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, _
     hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(t01, zero), weightsHi(w01)));
     lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(t11, zero), weightsLo(w11)));
     hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(t11, zero), weightsHi(w11)));
-    return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    const __m256i half = _mm256_set1_epi16(128);
+    return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, half), 8),
+                               _mm256_srli_epi16(_mm256_add_epi16(hi, half), 8));
 }
 
-// a + (b - a) * f / 256 per channel, f in 0..256 per pixel.
+// a + (b - a) * f / 256 per channel, rounded, f in 0..256 per pixel.
 WIDE_INLINE __m256i lerp8(__m256i a, __m256i b, __m256i f) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i g = _mm256_sub_epi32(_mm256_set1_epi32(256), f);
@@ -109,7 +111,9 @@ WIDE_INLINE __m256i lerp8(__m256i a, __m256i b, __m256i f) {
                                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), weightsLo(f)));
     const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), weightsHi(g)),
                                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), weightsHi(f)));
-    return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    const __m256i half = _mm256_set1_epi16(128);
+    return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, half), 8),
+                               _mm256_srli_epi16(_mm256_add_epi16(hi, half), 8));
 }
 
 // x * y / 255 per channel, rounded (the portable mul8).
@@ -242,8 +246,10 @@ WIDE_INLINE void sampleBilinearRows(const uint32_t* texels, const LevelLanes& l,
     __m256i wraps = _mm256_setzero_si256();
     #pragma GCC unroll 2
     for (int k = 0; k < N; ++k) {
-        fx[k] = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wrapUnit8(u[k]), l.fw), biasX), scale));
-        fy[k] = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wrapUnit8(v[k]), l.fh), biasY), scale));
+        fx[k] = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wrapUnit8(u[k]), l.fw), biasX), scale), half));
+        fy[k] = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(wrapUnit8(v[k]), l.fh), biasY), scale), half));
         const __m256i ix = _mm256_srli_epi32(fx[k], 8), iy = _mm256_srli_epi32(fy[k], 8);
         x0[k] = _mm256_and_si256(ix, l.maskX);
         x1[k] = _mm256_and_si256(_mm256_add_epi32(ix, one), l.maskX);
@@ -275,7 +281,8 @@ WIDE_INLINE void sampleBilinearRows(const uint32_t* texels, const LevelLanes& l,
     #pragma GCC unroll 2
     for (int k = 0; k < N; ++k) {
         const __m256i wx = _mm256_and_si256(fx[k], byte), wy = _mm256_and_si256(fy[k], byte);
-        const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi16(wx, wy), 8);  // both below 256
+        // Both below 256: the 16-bit product is the whole product.
+        const __m256i w11 = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(wx, wy), _mm256_set1_epi32(128)), 8);
         const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(full, wx), wy), w11);
         out[k] = weigh8(t00[k], t10[k], t01[k], t11[k], w00, _mm256_sub_epi32(wx, w11), _mm256_sub_epi32(wy, w11), w11);
     }
@@ -361,7 +368,8 @@ struct WideShader {
             const __m256i beyond = _mm256_castps_si256(_mm256_cmp_ps(lod, last, _CMP_GE_OQ));
             const __m256i whole = _mm256_cvttps_epi32(lod);
             const __m256i w = _mm256_cvttps_epi32(
-                _mm256_mul_ps(_mm256_sub_ps(lod, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(256.0f)));
+                _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(lod, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(256.0f)),
+                              _mm256_set1_ps(0.5f)));
             const __m256i inside = _mm256_andnot_si256(beyond, minified);
             level = _mm256_and_si256(_mm256_blendv_epi8(whole, lastLevel, beyond), minified);
             weight = _mm256_and_si256(w, inside);

@@ -41,6 +41,11 @@ namespace texel {
 
 // 0xAARRGGBB spread to four 16-bit lanes, so a channel can be scaled by an 8-bit weight
 // without spilling into its neighbour.
+//
+// Every weighing below rounds to the nearest level: weights from positions are rounded to
+// 1/256, and weighted sums (at most 255 * 256) get half of 256 added before the shift, which
+// still fits a 16-bit lane. Truncating either would make filtered pictures darker on average.
+constexpr uint64_t kHalfPerChannel = 0x0080008000800080ull;
 PLONKO_HOT uint64_t spread(uint32_t c) {
     uint64_t x = c;
     x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
@@ -53,12 +58,13 @@ PLONKO_HOT uint32_t gather(uint64_t x) {
     x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
     return uint32_t(x);
 }
-// a + (b - a) * f / 256 per channel, f in 0..256.
+// a + (b - a) * f / 256 per channel, f in 0..256, rounded.
 PLONKO_HOT uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
-    return gather((spread(a) * (256 - f) + spread(b) * f) >> 8);
+    return gather((spread(a) * (256 - f) + spread(b) * f + kHalfPerChannel) >> 8);
 }
 
-// The four taps weighted by w00 + w10 + w01 + w11 = 256, each channel (sum t * w) >> 8.
+// The four taps weighted by w00 + w10 + w01 + w11 = 256, each channel
+// (sum t * w + 128) >> 8.
 // The SSE2 form and the plain form give the same bits.
 PLONKO_HOT uint32_t weigh4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t w00,
                            uint32_t w10, uint32_t w01, uint32_t w11) {
@@ -78,10 +84,11 @@ PLONKO_HOT uint32_t weigh4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t1
     // Products stay below 65536 and so does their sum: unsigned 16-bit lanes are enough.
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-    sum = _mm_srli_epi16(sum, 8);
+    sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
 #else
-    return gather((spread(t00) * w00 + spread(t10) * w10 + spread(t01) * w01 + spread(t11) * w11) >> 8);
+    return gather((spread(t00) * w00 + spread(t10) * w10 + spread(t01) * w01 + spread(t11) * w11 +
+                   kHalfPerChannel) >> 8);
 #endif
 }
 
@@ -134,18 +141,18 @@ PLONKO_HOT uint32_t samplePoint(const LevelView& l, float u, float v) {
 
 template <bool kPowerOfTwo>
 PLONKO_HOT uint32_t sampleBilinear(const LevelView& l, float u, float v) {
-    // Texel positions in 24.8 fixed point, shifted by half a texel and kept positive.
+    // Texel positions in 24.8 fixed point (rounded), shifted by half a texel and kept positive.
     const uint32_t w = uint32_t(l.width), h = uint32_t(l.height);
     const uint32_t fx = uint32_t(
-        truncateToInt((wrapUnit(u) * l.fwidth + (2.0f * l.fwidth - 0.5f)) * 256.0f));
+        truncateToInt((wrapUnit(u) * l.fwidth + (2.0f * l.fwidth - 0.5f)) * 256.0f + 0.5f));
     const uint32_t fy = uint32_t(
-        truncateToInt((wrapUnit(v) * l.fheight + (2.0f * l.fheight - 0.5f)) * 256.0f));
+        truncateToInt((wrapUnit(v) * l.fheight + (2.0f * l.fheight - 0.5f)) * 256.0f + 0.5f));
     const uint32_t x0 = wrapIndex<kPowerOfTwo>(fx >> 8, w);
     const uint32_t x1 = wrapIndex<kPowerOfTwo>((fx >> 8) + 1, w);
     const uint32_t* row0 = l.texels + size_t(wrapIndex<kPowerOfTwo>(fy >> 8, h)) * w;
     const uint32_t* row1 = l.texels + size_t(wrapIndex<kPowerOfTwo>((fy >> 8) + 1, h)) * w;
     const uint32_t wx = fx & 255, wy = fy & 255;
-    const uint32_t w11 = (wx * wy) >> 8;
+    const uint32_t w11 = (wx * wy + 128) >> 8;
     return weigh4(row0[x0], row0[x1], row1[x0], row1[x1], 256 - wx - wy + w11, wx - w11,
                   wy - w11, w11);
 }
@@ -189,10 +196,12 @@ PLONKO_HOT __m128i weigh4x4(__m128i t00, __m128i t10, __m128i t01, __m128i t11, 
     expandWeights(w11, lo, hi);
     sumLo = _mm_add_epi16(sumLo, _mm_mullo_epi16(_mm_unpacklo_epi8(t11, zero), lo));
     sumHi = _mm_add_epi16(sumHi, _mm_mullo_epi16(_mm_unpackhi_epi8(t11, zero), hi));
-    return _mm_packus_epi16(_mm_srli_epi16(sumLo, 8), _mm_srli_epi16(sumHi, 8));
+    const __m128i half = _mm_set1_epi16(128);
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(sumLo, half), 8),
+                            _mm_srli_epi16(_mm_add_epi16(sumHi, half), 8));
 }
 
-// lerp per lane: a + (b - a) * f / 256, f in 0..256 per pixel.
+// lerp per lane: a + (b - a) * f / 256 rounded, f in 0..256 per pixel.
 PLONKO_HOT __m128i lerp4(__m128i a, __m128i b, __m128i f) {
     const __m128i zero = _mm_setzero_si128();
     __m128i fLo, fHi, gLo, gHi;
@@ -202,7 +211,9 @@ PLONKO_HOT __m128i lerp4(__m128i a, __m128i b, __m128i f) {
                                      _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), fLo));
     const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), gHi),
                                      _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), fHi));
-    return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    const __m128i half = _mm_set1_epi16(128);
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, half), 8),
+                            _mm_srli_epi16(_mm_add_epi16(hi, half), 8));
 }
 
 PLONKO_HOT __m128 wrapUnit4(__m128 u) { return _mm_sub_ps(u, _mm_cvtepi32_ps(_mm_cvttps_epi32(u))); }
@@ -226,12 +237,13 @@ PLONKO_HOT __m128i samplePoint4(const LevelView& l, __m128 u, __m128 v) {
 
 // sampleBilinear<true> for four pixels of one power-of-two level.
 PLONKO_HOT __m128i sampleBilinear4(const LevelView& l, __m128 u, __m128 v) {
-    const __m128i fx = _mm_cvttps_epi32(_mm_mul_ps(
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i fx = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(
         _mm_add_ps(_mm_mul_ps(wrapUnit4(u), _mm_set1_ps(l.fwidth)), _mm_set1_ps(2.0f * l.fwidth - 0.5f)),
-        _mm_set1_ps(256.0f)));
-    const __m128i fy = _mm_cvttps_epi32(_mm_mul_ps(
+        _mm_set1_ps(256.0f)), half));
+    const __m128i fy = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(
         _mm_add_ps(_mm_mul_ps(wrapUnit4(v), _mm_set1_ps(l.fheight)), _mm_set1_ps(2.0f * l.fheight - 0.5f)),
-        _mm_set1_ps(256.0f)));
+        _mm_set1_ps(256.0f)), half));
     const __m128i one = _mm_set1_epi32(1);
     const __m128i maskX = _mm_set1_epi32(l.width - 1), maskY = _mm_set1_epi32(l.height - 1);
     const __m128i ix = _mm_srli_epi32(fx, 8), iy = _mm_srli_epi32(fy, 8);
@@ -242,7 +254,7 @@ PLONKO_HOT __m128i sampleBilinear4(const LevelView& l, __m128 u, __m128 v) {
     const __m128i byte = _mm_set1_epi32(255);
     const __m128i wx = _mm_and_si128(fx, byte), wy = _mm_and_si128(fy, byte);
     // Both below 256 with zero upper halves: the 16-bit product is the whole product.
-    const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(wx, wy), 8);
+    const __m128i w11 = _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi16(wx, wy), _mm_set1_epi32(128)), 8);
     const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), wx), wy), w11);
     const __m128i w10 = _mm_sub_epi32(wx, w11), w01 = _mm_sub_epi32(wy, w11);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(x0, maskX)) == 0) {

@@ -20,10 +20,12 @@ declare -A may_see=(
   [screen]="$core"
   [shell]="$core"
   [device]="device shell"
+  # Sound reads the game state after each step; the front ends play it.
+  [sound]="sound $core"
   [frontend]="frontend device $core"
   [replay]="replay frontend $core"
-  [headless]="headless replay frontend device $core"
-  [window]="window replay frontend device $core"
+  [headless]="headless replay frontend sound device $core"
+  [window]="window replay frontend sound device $core"
   [app]="app window headless replay frontend device $core"
 )
 sdl_rooms="window device"

@@ -296,9 +296,12 @@ protected:
         xenv_ = environmentWith({{"DISPLAY", xvfb_->display()}, {"SDL_VIDEODRIVER", ""}});
         // Full screen is a request to the window manager, as on any desktop; a bare X
         // server would leave the window as it was.
+        // The window manager wants an X core font for its labels. "fixed" is compiled into
+        // the X server itself, so no font package has to be installed for it; its default
+        // ("variable") comes only with the optional bitmap font packages.
         ASSERT_EQ(access("/usr/bin/evilwm", X_OK), 0) << "the evilwm window manager is missing";
-        wm_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/evilwm"}, xenv_,
-                                      dir_ / "wm.out", dir_ / "wm.err", dir_);
+        wm_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/evilwm", "-fn", "fixed"},
+                                      xenv_, dir_ / "wm.out", dir_ / "wm.err", dir_);
         std::this_thread::sleep_for(300ms);
         ASSERT_TRUE(wm_->running()) << readFile(dir_ / "wm.err");
         // SDL's X11 back end (and the session bus library it opens) leave a few small blocks

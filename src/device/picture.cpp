@@ -1,10 +1,11 @@
 // Reading a picture file whole and handing it to the reader its first bytes name.
 #include "device/picture.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "shell/data_file.h"
 
 namespace {
 
@@ -32,25 +33,13 @@ bool readPictureFromMemory(const uint8_t* data, size_t size, Picture& out, std::
 
 bool readPicture(const std::string& path, Picture& out, std::string& error) {
     out = Picture{};
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-        error = "cannot seek";
-        return false;
-    }
-    const long length = std::ftell(file.get());
-    if (length < 0) {
-        error = "cannot tell the file's size";
-        return false;
-    }
+    long long length = 0;
+    std::unique_ptr<FILE, FileCloser> file(openDataFile(path, length, error));
+    if (!file) return false;
     if (length > kMaxFileBytes) {
         error = "file too large";
         return false;
     }
-    std::rewind(file.get());
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
     if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
         error = "read error";

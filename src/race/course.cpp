@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "shell/data_file.h"
+
 namespace {
 
 constexpr int kGridSide = 60;
@@ -18,16 +20,24 @@ constexpr double kMapCellSize = 0.46075;
 constexpr int kMapSide = 256;
 
 // Reads up to `size` bytes of `path` into `buffer`. A short file leaves the rest of the
-// buffer as it was (the previous course shows through); a file that cannot be opened is
-// never read, and the buffer is cleared so the course drives as flat, ordinary ground
-// rather than as a mix of two courses.
+// buffer as it was (the previous course shows through) and a long one is cut; either is
+// said on stderr, since a course file of the wrong size is almost always a damaged one. A
+// file that cannot be opened (missing, or not a regular file) is never read, and the
+// buffer is cleared so the course drives as flat, ordinary ground rather than as a mix of
+// two courses.
 void readCourseFile(const std::string& path, uint8_t* buffer, size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    long long length = 0;
+    std::string error;
+    std::FILE* file = openDataFile(path, length, error);
     if (file == nullptr) {
         std::fprintf(stderr, "plonko: cannot open course file %s: %s\n", path.c_str(),
-                     std::strerror(errno));
+                     error.c_str());
         std::memset(buffer, 0, size);
         return;
+    }
+    if (length != static_cast<long long>(size)) {
+        std::fprintf(stderr, "plonko: course file %s is %lld bytes, expected %zu\n",
+                     path.c_str(), length, size);
     }
     size_t got = std::fread(buffer, 1, size, file);
     if (got < size && std::ferror(file)) {

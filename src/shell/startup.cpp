@@ -3,6 +3,7 @@
 #include "shell/startup.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "shell/frame_loop.h"
@@ -30,8 +31,15 @@ void loadTextures(Game& game, Device& device) {
         const std::string path = dataPath(game.shell, kTextureFiles[slot]);
         std::string error;
         game.shell.textures[slot] = device.CreateTextureFromFile(path, error);
-        // An empty slot draws untextured; the game goes on without the picture.
-        if (game.shell.textures[slot] == kNoTexture) {
+        // An empty slot draws untextured; the game goes on without the picture. One file can
+        // fill two slots (the sky is also the course picture's placeholder): it is one
+        // broken file, so it is reported once.
+        bool reported = false;
+        for (int earlier = 0; earlier < slot; ++earlier) {
+            reported = reported || (game.shell.textures[earlier] == kNoTexture &&
+                                    std::strcmp(kTextureFiles[earlier], kTextureFiles[slot]) == 0);
+        }
+        if (game.shell.textures[slot] == kNoTexture && !reported) {
             std::fprintf(stderr, "plonko: cannot load picture %s: %s\n", path.c_str(),
                          error.empty() ? "unknown error" : error.c_str());
         }

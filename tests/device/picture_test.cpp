@@ -11,6 +11,7 @@
 #include "device/picture.h"
 #include "device/software_device.h"
 #include "picture_files.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -221,6 +222,23 @@ TEST_F(PictureFile, DeviceMakesATextureFromAFileOrSaysWhyNot) {
     write({'B', 'M', 1, 2, 3});
     EXPECT_EQ(dev.CreateTextureFromFile(path, error), kNoTexture);
     EXPECT_EQ(error, "truncated header");
+}
+
+// Something other than a file where a picture should be is refused by what it is, and a
+// FIFO is not waited on.
+TEST_F(PictureFile, OnlyRegularFilesAreOpened) {
+    for (special::Kind kind : {special::Kind::fifo, special::Kind::directory, special::Kind::device}) {
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(special::make(kind, path)) << special::kindName(kind);
+        Picture picture;
+        std::string error;
+        bool read = true;
+        EXPECT_TRUE(special::returnsWithoutBlocking(path, [&] { read = readPicture(path, picture, error); }))
+            << special::kindName(kind);
+        EXPECT_FALSE(read) << special::kindName(kind);
+        EXPECT_EQ(error, std::string("not a regular file (") + special::kindName(kind) + ")");
+    }
+    std::filesystem::remove_all(path);
 }
 
 }  // namespace

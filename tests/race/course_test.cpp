@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "race/course.h"
+#include "support/special_files.h"
 #include "shell/recording_device.h"
 
 namespace {
@@ -193,5 +194,84 @@ TEST_F(CourseFiles, MissingFilesAreReportedAndClearTheirBuffer) {
     for (uint8_t b : game->course.courseMap) ASSERT_EQ(b, 0);
     for (uint8_t b : game->course.heightGrid) ASSERT_EQ(b, 0);
 }
+
+
+// What a damaged course file does: one line on stderr naming it and what is wrong, then the
+// fallback the game has always had. A file of the wrong size is still used (a short one over
+// the old bytes, a long one cut); one that is not a regular file is refused without waiting
+// on it, and its buffer is cleared as for a missing file.
+struct DamagedCourseFile {
+    const char* what;
+    const char* suffix;                    // ".cd" or ".hd"
+    long size;                             // bytes of 2 written; -1 for a special file
+    special::Kind kind;                    // when size is -1
+    const char* message;                   // expected in the one line; "" for no line
+    enum { used, cleared } fallback;
+};
+
+void PrintTo(const DamagedCourseFile& c, std::ostream* os) { *os << c.what; }
+
+class DamagedCourseFiles : public CourseFiles,
+                           public ::testing::WithParamInterface<DamagedCourseFile> {};
+
+TEST_P(DamagedCourseFiles, AreReportedOnceAndFallBackAsBefore) {
+    const DamagedCourseFile& c = GetParam();
+    game->race.selectedCourse = 1;
+    std::fill(std::begin(game->course.courseMap), std::end(game->course.courseMap), uint8_t{9});
+    std::fill(std::begin(game->course.heightGrid), std::end(game->course.heightGrid), uint8_t{9});
+    device.nextTexture = 4;
+    const bool map = std::string(c.suffix) == ".cd";
+    const size_t expected = map ? 65536 : 3600;
+    // The other file of the pair is whole, so every line comes from the damaged one.
+    write(map ? "i_eight_road.hd" : "i_eight_road.cd", std::vector<uint8_t>(map ? 3600 : 65536, 5));
+    const fs::path damaged = dir / (std::string("i_eight_road") + c.suffix);
+    if (c.size >= 0) {
+        write(damaged.filename().string(), std::vector<uint8_t>(static_cast<size_t>(c.size), 2));
+    } else {
+        ASSERT_TRUE(special::make(c.kind, damaged)) << damaged;
+    }
+
+    ::testing::internal::CaptureStderr();
+    const bool returned = special::returnsWithoutBlocking(damaged, [&] { loadCourse(*game, device); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(returned) << c.what << ": loading waited on the file";
+
+    if (*c.message == '\0') {
+        EXPECT_EQ(err, "") << c.what;
+    } else {
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ":\n" << err;
+        EXPECT_NE(err.find(damaged.string()), std::string::npos) << c.what << ":\n" << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ":\n" << err;
+    }
+    const uint8_t* buffer = map ? game->course.courseMap : game->course.heightGrid;
+    const uint8_t* other = map ? game->course.heightGrid : game->course.courseMap;
+    for (size_t k = 0; k < expected; ++k) {
+        uint8_t want = 0;
+        if (c.fallback == DamagedCourseFile::used) want = k < size_t(c.size) ? 2 : 9;
+        ASSERT_EQ(buffer[k], want) << c.what << " at byte " << k;
+    }
+    EXPECT_EQ(other[0], 5) << c.what << ": the whole file of the pair";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedCourseFiles,
+    ::testing::Values(
+        DamagedCourseFile{"map whole", ".cd", 65536, {}, "", DamagedCourseFile::used},
+        DamagedCourseFile{"map empty", ".cd", 0, {}, "is 0 bytes, expected 65536", DamagedCourseFile::used},
+        DamagedCourseFile{"map short", ".cd", 65535, {}, "is 65535 bytes, expected 65536", DamagedCourseFile::used},
+        DamagedCourseFile{"map long", ".cd", 65537, {}, "is 65537 bytes, expected 65536", DamagedCourseFile::used},
+        DamagedCourseFile{"heights whole", ".hd", 3600, {}, "", DamagedCourseFile::used},
+        DamagedCourseFile{"heights empty", ".hd", 0, {}, "is 0 bytes, expected 3600", DamagedCourseFile::used},
+        DamagedCourseFile{"heights short", ".hd", 1000, {}, "is 1000 bytes, expected 3600", DamagedCourseFile::used},
+        DamagedCourseFile{"heights long", ".hd", 100000, {}, "is 100000 bytes, expected 3600", DamagedCourseFile::used},
+        DamagedCourseFile{"map FIFO", ".cd", -1, special::Kind::fifo, "not a regular file (a FIFO)", DamagedCourseFile::cleared},
+        DamagedCourseFile{"heights FIFO", ".hd", -1, special::Kind::fifo, "not a regular file (a FIFO)", DamagedCourseFile::cleared},
+        DamagedCourseFile{"map device", ".cd", -1, special::Kind::device, "not a regular file (a character device)", DamagedCourseFile::cleared},
+        DamagedCourseFile{"heights folder", ".hd", -1, special::Kind::directory, "not a regular file (a directory)", DamagedCourseFile::cleared}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name) ch = ch == ' ' ? '_' : ch;
+        return name;
+    });
 
 }  // namespace

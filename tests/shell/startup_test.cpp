@@ -58,8 +58,15 @@ TEST(LoadTextures, FillsSlotsInOrderAndReportsEachMissingPicture) {
     ::testing::internal::CaptureStderr();
     loadTextures(*empty, none);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 9) << err;
-    EXPECT_NE(err.find("moggintop.bmp: no such picture"), std::string::npos) << err;
+    // The sky fills two slots (it stands in for the course picture too): one broken file,
+    // one line.
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 8) << err;
+    for (int slot = 0; slot < kTextureSlots; ++slot) {
+        const std::string line = std::string(kTextureFiles[slot]) + ": no such picture\n";
+        const size_t first = err.find(line);
+        EXPECT_NE(first, std::string::npos) << line << err;
+        EXPECT_EQ(err.find(line, first + 1), std::string::npos) << "twice: " << line << err;
+    }
     for (TextureHandle t : empty->shell.textures) EXPECT_EQ(t, kNoTexture);
 }
 

@@ -156,6 +156,16 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
         } else if (name == "--scale") {
             if (!value(v)) return missing();
             if (!parseNumber<int>(v, 1, 8, o.scale)) return badNumber(v, "a whole number from 1 to 8");
+        } else if (name == "--mute") {
+            if (hasInlineValue) return takesNoValue();
+            o.mute = true;
+        } else if (name == "--volume") {
+            if (!value(v)) return missing();
+            if (!parseNumber<int>(v, 0, 100, o.volume)) return badNumber(v, "a whole number from 0 to 100");
+        } else if (name == "--audio-out") {
+            if (!value(v)) return missing();
+            if (v.empty()) return fail("option --audio-out needs a file name");
+            o.audioOutPath = v;
         } else if (name == "--shot-at") {
             if (!value(v)) return missing();
             if (!parseFrameList(v, o.shotFrames)) {
@@ -171,6 +181,8 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
         o.timedemoPath.empty()) {
         return fail("--headless needs --steps N or --script FILE to know when to stop");
     }
+    // The window plays its sound; only a headless run has a sound track to write down.
+    if (!o.audioOutPath.empty() && !o.headless) return fail("--audio-out works only with --headless");
     return result;
 }
 
@@ -184,6 +196,8 @@ const char* usageText() {
            "                     working directory if it holds sky.bmp, else the data\n"
            "                     folder beside the program)\n"
            "  --scale N          window pixels per game pixel, 1 to 8\n"
+           "  --mute             start with the sound off (M in the window turns it on)\n"
+           "  --volume N         sound volume, 0 to 100 (default 100)\n"
            "\n"
            "headless runs (no window; virtual 30 ms frames):\n"
            "  --headless         run without a window\n"
@@ -197,6 +211,8 @@ const char* usageText() {
            "  --autopilot        the computer drives the player's cart too\n"
            "  --screenshot PAT   write PNG screenshots to PAT (%d is the frame number)\n"
            "  --shot-at N[,N..]  frames to take screenshots at\n"
+           "  --audio-out FILE   write the run's sound to FILE (WAV, 44100 Hz stereo,\n"
+           "                     30 ms of sound per frame)\n"
            "\n"
            "recording:\n"
            "  --record FILE      record the run's input to FILE\n"

@@ -28,6 +28,10 @@ struct Options {
 
     int scale = 1;                  // --scale N (window)
 
+    bool mute = false;              // --mute: start with the sound off
+    int volume = 100;               // --volume N, 0..100
+    std::string audioOutPath;       // --audio-out FILE (headless): the mix as a WAV file
+
     std::string recordPath;         // --record FILE
     std::string replayPath;         // --replay FILE
     std::string timedemoPath;       // --timedemo FILE

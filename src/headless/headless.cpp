@@ -8,6 +8,7 @@
 #include "device/software_device.h"
 #include "replay/replay_session.h"
 #include "frontend/screenshots.h"
+#include "headless/sound_track.h"
 #include "headless/trace.h"
 #include "shell/game.h"
 #include "shell/recording_device.h"
@@ -92,6 +93,12 @@ int runHeadless(const Options& options) {
         if (!trace.open(options.tracePath, error)) return usageError(error);
     }
 
+    SoundTrack soundTrack;
+    {
+        std::string error;
+        if (!soundTrack.open(options, error)) return usageError(error);
+    }
+
     // Game, platform and device are three separate objects on purpose: a recorder or player
     // can wrap the platform, and screenshot code can hook the device's presenter.
     auto game = std::make_unique<Game>();
@@ -118,13 +125,18 @@ int runHeadless(const Options& options) {
     // Device hooks (screenshots) go here, once the device exists and before the first frame.
     if (!installScreenshots(options, *device, *game)) return 2;
 
-    runSession(*game, activePlatform, *device, [&trace, &replay](const Game& g) {
+    runSession(*game, activePlatform, *device, [&trace, &replay, &soundTrack](const Game& g) {
         trace.write(g);
         replay.endFrame(g);
+        soundTrack.afterFrame(g);
     });
 
     std::string error;
     if (!trace.close(error)) {
+        report(error);
+        return 1;
+    }
+    if (!soundTrack.close(error)) {
         report(error);
         return 1;
     }

@@ -165,7 +165,8 @@ std::vector<float> courseBlip(int rate) {
     return out;
 }
 
-// Two quick tones, the second a fifth above the first: "yes".
+// Two quick tones, the second a fifth above the first: "yes". Off the countdown's pitch: the
+// first beep follows the confirm by one step.
 std::vector<float> confirm(int rate) {
     const double length = 0.16;
     std::vector<float> out(lengthOf(rate, length));
@@ -173,7 +174,7 @@ std::vector<float> confirm(int rate) {
     for (size_t i = 0; i < out.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         const bool second = t >= 0.07;
-        const double hz = second ? 1320.0 : 880.0;
+        const double hz = second ? 990.0 : 660.0;
         phase += kTwoPi * hz / rate;
         const double local = second ? t - 0.07 : t;
         const double env = gate(local, second ? 0.09 : 0.07, 0.003, second ? 0.04 : 0.01);

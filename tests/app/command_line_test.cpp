@@ -18,7 +18,8 @@ TEST(ParseOptions, ReadsEveryOption) {
                              "s.txt", "--nodraw", "--steps", "120", "--trace=t.csv",
                              "--clock-start", "2147483600", "--autopilot", "--screenshot",
                              "shot%d.png", "--shot-at", "1,30,900", "--scale", "3", "--record",
-                             "r.rec", "--replay", "p.rec", "--timedemo", "d.rec"});
+                             "r.rec", "--replay", "p.rec", "--timedemo", "d.rec", "--mute",
+                             "--volume", "40", "--audio-out", "run.wav"});
     ASSERT_TRUE(r.ok) << r.error;
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -38,6 +39,9 @@ TEST(ParseOptions, ReadsEveryOption) {
     EXPECT_EQ(o.recordPath, "r.rec");
     EXPECT_EQ(o.replayPath, "p.rec");
     EXPECT_EQ(o.timedemoPath, "d.rec");
+    EXPECT_TRUE(o.mute);
+    EXPECT_EQ(o.volume, 40);
+    EXPECT_EQ(o.audioOutPath, "run.wav");
     EXPECT_FALSE(o.fullScreen);
 }
 
@@ -48,6 +52,9 @@ TEST(ParseOptions, DefaultsWithNoArguments) {
     EXPECT_FALSE(r.options.fixedSeed);
     EXPECT_EQ(r.options.clockStart, 1000000u);
     EXPECT_EQ(r.options.scale, 1);
+    EXPECT_FALSE(r.options.mute);
+    EXPECT_EQ(r.options.volume, 100);
+    EXPECT_TRUE(r.options.audioOutPath.empty());
 }
 
 TEST(ParseOptions, FullScreenRuleLooksAtTheJoinedText) {
@@ -84,6 +91,12 @@ TEST(ParseOptions, RejectsBadOptionsAndValuesNamingThem) {
         {{"--data", ""}, "--data"},
         {{"--headless"}, "--steps"},
         {{"--headless", "--trace", "t.csv"}, "--script"},
+        {{"--volume", "101"}, "101"},
+        {{"--volume", "-1"}, "-1"},
+        {{"--volume"}, "--volume"},
+        {{"--mute=yes"}, "--mute"},
+        {{"--audio-out", "run.wav"}, "--headless"},
+        {{"--headless", "--steps", "1", "--audio-out="}, "--audio-out"},
     };
     for (const Case& c : cases) {
         OptionsResult r = parse(c.args);
@@ -101,7 +114,8 @@ TEST(ParseOptions, HelpListsEveryOptionAndNoneContainsMinusF) {
     const char* options[] = {"--help",   "--data",     "--scale",     "--headless",
                              "--steps",  "--script",   "--seed",      "--trace",
                              "--nodraw", "--clock-start", "--autopilot", "--screenshot",
-                             "--shot-at", "--record",  "--replay",    "--timedemo"};
+                             "--shot-at", "--record",  "--replay",    "--timedemo",
+                             "--mute",   "--volume",   "--audio-out"};
     for (const char* name : options) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
         EXPECT_EQ(std::string(name).find("-f"), std::string::npos) << name;

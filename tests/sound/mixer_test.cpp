@@ -222,6 +222,45 @@ TEST(GameSound, ManyStepsWithNobodyListeningOnlyLoseMessages) {
     EXPECT_GT(peakOf(out), 0);
 }
 
+// The loudest scene the game can make: the whole field around the camera at top speed,
+// sliding over rough ground, landing, knocking together and struck by every item at once,
+// again and again.
+TEST(GameSound, ACrowdAroundTheCameraDoesNotClip) {
+    GameSound sound(kRate);
+    auto game = std::make_unique<Game>();
+    game->camera.cameraEye = {0.0f, 0.5f, 0.0f};
+    game->camera.cameraTarget = {0.0f, 0.3f, 1.0f};
+    for (uint8_t& cell : game->course.courseMap) cell = 1;
+    game->race.gameMode = modeRace;
+    std::vector<int16_t> out(2 * 1323), all;
+    for (int step = 0; step < 120; ++step) {
+        const bool odd = step % 2 == 1;
+        for (int i = 0; i < kCartCount; ++i) {
+            Cart& c = game->sim.carts[i];
+            c.active = 1;
+            c.speed = 0.2f;
+            c.drifting = 1;
+            c.velX = 0.15f;
+            // Every other step all together (a knock) and on the ground after a flight.
+            c.x = odd ? 0.01f * i : 0.3f * (i - 3.5f);
+            c.z = 0.3f;
+            c.onGround = step % 6 == 5 ? 1 : (odd ? 1 : 0);
+        }
+        for (int k = 0; k < kItemCount; ++k) {
+            Item& item = game->sim.items[k];
+            item.x = 0.05f * k;
+            item.z = 0.4f;
+            item.armed = odd ? 0 : 1;
+            item.life = odd ? 14 : 60;
+        }
+        sound.afterStep(*game);
+        sound.render(out.data(), 1323);
+        all.insert(all.end(), out.begin(), out.end());
+    }
+    EXPECT_GT(peakOf(all), 15000);
+    EXPECT_LT(peakOf(all), 32767);
+}
+
 TEST(SpscRing, FirstInFirstOutAcrossTheWrapAndFullRefuses) {
     SpscRing<int, 8> ring;
     int v = 0;

@@ -2,7 +2,7 @@
 PLONKO_DEBIAN_PACKAGES=(
   cmake make g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsndfile1-dev libpng-dev zlib1g-dev libsquish-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
+  libsdl2-dev libsndfile1-dev libpng-dev zlib1g-dev libsquish-dev libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils evilwm
 )

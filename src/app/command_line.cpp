@@ -40,6 +40,14 @@ bool parseFrameList(std::string_view text, std::vector<int64_t>& out) {
     return true;
 }
 
+// "WxH" (or "WXH"), two whole numbers; the shape and the range are checked by the caller.
+bool parseSize(std::string_view text, int& width, int& height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    return parseNumber<int>(text.substr(0, x), 1, std::numeric_limits<int>::max(), width) &&
+           parseNumber<int>(text.substr(x + 1), 1, std::numeric_limits<int>::max(), height);
+}
+
 std::string joinArguments(int argc, const char* const* argv) {
     std::string text;
     for (int i = 1; i < argc; ++i) {
@@ -166,6 +174,18 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
             if (!value(v)) return missing();
             if (v.empty()) return fail("option --audio-out needs a file name");
             o.audioOutPath = v;
+        } else if (name == "--resolution") {
+            if (!value(v)) return missing();
+            int w = 0, h = 0;
+            if (!parseSize(v, w, h)) return badNumber(v, "a size WIDTHxHEIGHT such as 1280x960");
+            // Only the game's own shape: everything it places on screen is laid out for 4:3,
+            // and a stretched picture is not what anyone asked for.
+            if (int64_t{w} * 3 != int64_t{h} * 4)
+                return badNumber(v, "4:3 (width x 3 = height x 4), such as 1280x960");
+            if (w < kMinResolutionWidth || w > kMaxResolutionWidth)
+                return badNumber(v, "from 320x240 to 7680x5760");
+            o.resolutionWidth = w;
+            o.resolutionHeight = h;
         } else if (name == "--shot-at") {
             if (!value(v)) return missing();
             if (!parseFrameList(v, o.shotFrames)) {
@@ -195,7 +215,10 @@ const char* usageText() {
            "  --data DIR         read the pictures and course files from DIR (default: the\n"
            "                     working directory if it holds sky.bmp, else the data\n"
            "                     folder beside the program)\n"
-           "  --scale N          window pixels per game pixel, 1 to 8\n"
+           "  --scale N          window pixels per picture pixel, 1 to 8\n"
+           "  --resolution WxH   draw the picture at W x H pixels, 4:3 from 320x240 to\n"
+           "                     7680x5760 (default 640x480; full screen: the largest\n"
+           "                     4:3 size of the desktop, with black bars)\n"
            "  --mute             start with the sound off (M in the window turns it on)\n"
            "  --volume N         sound volume, 0 to 100 (default 100)\n"
            "\n"

@@ -111,8 +111,13 @@ struct ScreenVertexIn {
 }  // namespace
 
 struct SoftwareDevice::Impl {
-    std::vector<uint32_t> color = std::vector<uint32_t>(size_t(kWidth) * kHeight, 0xFF000000u);
-    std::vector<float> depth = std::vector<float>(size_t(kWidth) * kHeight, 1.0f);
+    Impl(int w, int h)
+        : width(w), height(h), color(size_t(w) * size_t(h), 0xFF000000u),
+          depth(size_t(w) * size_t(h), 1.0f) {}
+
+    int width, height;
+    std::vector<uint32_t> color;
+    std::vector<float> depth;
     std::vector<std::unique_ptr<Texture>> textures;  // handle h lives at h - 1
     States states;
     Matrix4 combined = States::identity();
@@ -124,7 +129,7 @@ struct SoftwareDevice::Impl {
     std::vector<unsigned> codes;
     std::vector<RasterVertex> projected;
 
-    RenderTarget target() { return RenderTarget{color.data(), depth.data(), kWidth, kHeight}; }
+    RenderTarget target() { return RenderTarget{color.data(), depth.data(), width, height}; }
 
     const Texture* texture(TextureHandle h) const {
         if (h <= 0 || size_t(h) > textures.size()) return nullptr;
@@ -193,7 +198,7 @@ void SoftwareDevice::Impl::drawWorld(const RasterState& rs, const uint8_t* bytes
         c.u = in.u;
         c.v = in.v;
         codes[i] = outcode(c);
-        if (!(codes[i] & kOutNeedsClip)) projected[i] = projectVertex(c, kWidth, kHeight);
+        if (!(codes[i] & kOutNeedsClip)) projected[i] = projectVertex(c, width, height);
     }
     RasterVertex polygon[kMaxClippedVertices];
     for (size_t i = 1; i + 1 < count; ++i) {
@@ -201,10 +206,10 @@ void SoftwareDevice::Impl::drawWorld(const RasterState& rs, const uint8_t* bytes
         if (codes[k[0]] & codes[k[1]] & codes[k[2]]) continue;  // wholly off one side
         int n;
         if ((codes[k[0]] | codes[k[1]] | codes[k[2]]) & kOutNeedsClip) {
-            n = clipAndProject(clip[k[0]], clip[k[1]], clip[k[2]], kWidth, kHeight, polygon);
+            n = clipAndProject(clip[k[0]], clip[k[1]], clip[k[2]], width, height, polygon);
         } else {
             for (int j = 0; j < 3; ++j) polygon[j] = projected[k[j]];
-            n = clipToGuardBand(polygon, 3, kWidth, kHeight);
+            n = clipToGuardBand(polygon, 3, width, height);
         }
         drawFan(rs, polygon, n);
     }
@@ -238,12 +243,17 @@ void SoftwareDevice::Impl::drawScreen(const RasterState& rs, const uint8_t* byte
         polygon[0] = projected[0];
         polygon[1] = projected[i];
         polygon[2] = projected[i + 1];
-        drawFan(rs, polygon, clipToGuardBand(polygon, 3, kWidth, kHeight));
+        drawFan(rs, polygon, clipToGuardBand(polygon, 3, width, height));
     }
 }
 
-SoftwareDevice::SoftwareDevice() : impl_(std::make_unique<Impl>()) {}
+SoftwareDevice::SoftwareDevice() : SoftwareDevice(kWidth, kHeight) {}
+SoftwareDevice::SoftwareDevice(int width, int height)
+    : impl_(std::make_unique<Impl>(std::max(1, width), std::max(1, height))) {}
 SoftwareDevice::~SoftwareDevice() = default;
+
+int SoftwareDevice::width() const { return impl_->width; }
+int SoftwareDevice::height() const { return impl_->height; }
 
 void SoftwareDevice::setPresenter(Presenter presenter) { impl_->presenter = std::move(presenter); }
 const SoftwareDevice::Presenter& SoftwareDevice::presenter() const { return impl_->presenter; }
@@ -293,7 +303,7 @@ void SoftwareDevice::EndScene() {}
 bool SoftwareDevice::Present() {
     // Once a presentation has failed the device stays lost until Reset, as the game expects.
     if (impl_->lost) return false;
-    if (impl_->presenter && !impl_->presenter(impl_->color.data(), kWidth, kHeight)) {
+    if (impl_->presenter && !impl_->presenter(impl_->color.data(), impl_->width, impl_->height)) {
         impl_->lost = true;
         return false;
     }

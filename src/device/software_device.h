@@ -1,6 +1,6 @@
-// The CPU rasterizer behind the Device contract: a 640 x 480 A8R8G8B8 colour buffer and a
-// depth buffer, triangle fans of world (0x142) and screen (0x144) vertices, textures with
-// full mip chains.
+// The CPU rasterizer behind the Device contract: an A8R8G8B8 colour buffer and a depth
+// buffer (640 x 480 unless made larger), triangle fans of world (0x142) and screen (0x144)
+// vertices, textures with full mip chains.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ struct Picture;
 
 class SoftwareDevice : public Device {
 public:
+    // The size the game is written for, and the one a device has unless told otherwise.
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
 
@@ -22,12 +23,18 @@ public:
     using Presenter = std::function<bool(const uint32_t* pixels, int width, int height)>;
 
     SoftwareDevice();
+    // A target of width x height pixels (both at least 1). The world fills it through the
+    // default viewport; screen vertices are in its pixels, as they always are.
+    SoftwareDevice(int width, int height);
     ~SoftwareDevice() override;
+
+    int width() const;
+    int height() const;
 
     void setPresenter(Presenter presenter);
     const Presenter& presenter() const;
     const uint32_t* colorBuffer() const;
-    // The depth buffer, kWidth * kHeight values, for tests.
+    // The depth buffer, width() * height() values, for tests.
     const float* depthBuffer() const;
     // A texture straight from a decoded picture (with its mip chain), as CreateTextureFromFile
     // makes after reading the file; for tests and benchmarks that build pictures in memory.

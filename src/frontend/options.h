@@ -27,6 +27,10 @@ struct Options {
     std::vector<int64_t> shotFrames;  // --shot-at N[,N...]
 
     int scale = 1;                  // --scale N (window)
+    // --resolution WxH, the size the device draws at; 0 x 0 when not given (640 x 480, or
+    // the desktop's largest 4:3 size in full screen).
+    int resolutionWidth = 0;
+    int resolutionHeight = 0;
 
     bool mute = false;              // --mute: start with the sound off
     int volume = 100;               // --volume N, 0..100
@@ -36,6 +40,10 @@ struct Options {
     std::string replayPath;         // --replay FILE
     std::string timedemoPath;       // --timedemo FILE
 };
+
+// The sizes --resolution takes: 4:3 (width x 3 = height x 4) from 320 x 240 to 7680 x 5760.
+constexpr int kMinResolutionWidth = 320;
+constexpr int kMaxResolutionWidth = 7680;
 
 // The line that follows every usage error, whichever part of the program finds it.
 const char* usageHint();

@@ -135,7 +135,8 @@ bool installScreenshots(const Options& options, Device& device, const Game& game
     return true;
 }
 
-bool saveNumberedScreenshot(const uint32_t* pixels, std::string& savedPath, std::string& error,
+bool saveNumberedScreenshot(const uint32_t* pixels, int width, int height,
+                            std::string& savedPath, std::string& error,
                             const std::string& directory) {
     const std::filesystem::path folder = directory.empty() ? "." : directory;
     for (int n = 1; n <= 99999; ++n) {
@@ -144,8 +145,7 @@ bool saveNumberedScreenshot(const uint32_t* pixels, std::string& savedPath, std:
         const std::filesystem::path path = directory.empty() ? name : folder / name;
         std::error_code ec;
         if (std::filesystem::exists(path, ec) || ec) continue;
-        if (!writePng(path.string(), pixels, SoftwareDevice::kWidth, SoftwareDevice::kHeight,
-                      error))
+        if (!writePng(path.string(), pixels, width, height, error))
             return false;
         savedPath = path.string();
         return true;

@@ -27,7 +27,8 @@ std::string screenshotPath(const std::string& pattern, int64_t frame);
 // Both `device` and `game` must outlive the run.
 bool installScreenshots(const Options& options, Device& device, const Game& game);
 
-// Writes the 640 x 480 picture to "plonko-0001.png" or the next free number in `directory`
-// ("" is the working directory). Fills savedPath, or error with a reason.
-bool saveNumberedScreenshot(const uint32_t* pixels, std::string& savedPath, std::string& error,
+// Writes the width x height picture to "plonko-0001.png" or the next free number in
+// `directory` ("" is the working directory). Fills savedPath, or error with a reason.
+bool saveNumberedScreenshot(const uint32_t* pixels, int width, int height,
+                            std::string& savedPath, std::string& error,
                             const std::string& directory = "");

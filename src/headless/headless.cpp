@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "device/software_device.h"
+#include "frontend/drawing_device.h"
 #include "replay/replay_session.h"
 #include "frontend/screenshots.h"
 #include "headless/sound_track.h"
@@ -71,10 +71,23 @@ int usageError(const std::string& line) {
     return 2;
 }
 
-std::unique_ptr<Device> makeHeadlessDevice(const Options& options) {
-    if (!options.noDraw) return std::make_unique<SoftwareDevice>();
-    // Frames are still composed call by call; only the pixels are skipped.
-    return std::make_unique<NullDevice>();
+// The software device at the drawing size, or with --nodraw one that composes frames call
+// by call and skips only the pixels.
+struct HeadlessDevice {
+    std::unique_ptr<DrawingDevice> drawing;
+    std::unique_ptr<Device> discarding;
+    // Where screenshots hook in: the device that keeps the pixels, when there is one.
+    Device& pixels() { return drawing ? drawing->software() : *discarding; }
+    Device& device() { return drawing ? drawing->device() : *discarding; }
+};
+
+HeadlessDevice makeHeadlessDevice(const Options& options) {
+    HeadlessDevice d;
+    if (options.noDraw)
+        d.discarding = std::make_unique<NullDevice>();
+    else
+        d.drawing = std::make_unique<DrawingDevice>(chooseDrawingSize(options));
+    return d;
 }
 
 }  // namespace
@@ -121,11 +134,11 @@ int runHeadless(const Options& options) {
     }
     Platform& activePlatform = replay.platform();
 
-    std::unique_ptr<Device> device = makeHeadlessDevice(options);
+    HeadlessDevice device = makeHeadlessDevice(options);
     // Device hooks (screenshots) go here, once the device exists and before the first frame.
-    if (!installScreenshots(options, *device, *game)) return 2;
+    if (!installScreenshots(options, device.pixels(), *game)) return 2;
 
-    runSession(*game, activePlatform, *device, [&trace, &replay, &soundTrack](const Game& g) {
+    runSession(*game, activePlatform, device.device(), [&trace, &replay, &soundTrack](const Game& g) {
         trace.write(g);
         replay.endFrame(g);
         soundTrack.afterFrame(g);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "device/software_device.h"
+#include "frontend/drawing_device.h"
 #include "replay/replay_format.h"
 #include "replay/replay_platform.h"
 #include "headless/silent_platform.h"
@@ -134,8 +134,8 @@ int runTimedemo(const Options& options) {
 
     SilentPlatform silent;
     ReplayPlatform player(decoder, silent, false);
-    SoftwareDevice software;
-    TimingDevice device(software);
+    DrawingDevice drawingDevice(chooseDrawingSize(options));
+    TimingDevice device(drawingDevice.device());
 
     std::vector<double> simulation, drawing;
     std::vector<int64_t> frameOf, drawnFrameOf;

@@ -13,10 +13,10 @@ int64_t floorDiv(int64_t a, int64_t b) {
     return q;
 }
 
-SDL_Texture* makePicture(SDL_Renderer* renderer) {
+SDL_Texture* makePicture(SDL_Renderer* renderer, const DrawingSize& size) {
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
-                                             kPictureHeight);
+                                             SDL_TEXTUREACCESS_STREAMING, size.width,
+                                             size.height);
     // The picture's alpha byte is whatever the rasterizer left there; it must not blend
     // with the black bars behind it.
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
@@ -30,7 +30,7 @@ bool tryRenderer(SdlView& view, Uint32 flags, std::string& detail) {
         detail = SDL_GetError();
         return false;
     }
-    SDL_Texture* picture = makePicture(renderer);
+    SDL_Texture* picture = makePicture(renderer, view.plan.picture);
     if (!picture) {
         detail = SDL_GetError();
         SDL_DestroyRenderer(renderer);
@@ -43,40 +43,43 @@ bool tryRenderer(SdlView& view, Uint32 flags, std::string& detail) {
 
 }  // namespace
 
-WindowPlan planWindow(const Options& options) {
+WindowPlan planWindow(const Options& options, int desktopWidth, int desktopHeight) {
     WindowPlan plan;
     plan.fullScreen = options.fullScreen;
     plan.scale = std::max(1, options.scale);
-    plan.width = kPictureWidth * plan.scale;
-    plan.height = kPictureHeight * plan.scale;
+    const DrawingSize windowed = chooseDrawingSize(options);
+    plan.width = windowed.width * plan.scale;
+    plan.height = windowed.height * plan.scale;
+    plan.picture = chooseDrawingSize(options, desktopWidth, desktopHeight);
     return plan;
 }
 
-PictureRect fitPicture(int outputWidth, int outputHeight) {
+PictureRect fitPicture(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight) {
     PictureRect rect;
-    if (outputWidth <= 0 || outputHeight <= 0) {
+    if (outputWidth <= 0 || outputHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0) {
         rect.w = rect.h = 0;
         return rect;
     }
-    const int factor = std::min(outputWidth / kPictureWidth, outputHeight / kPictureHeight);
+    const int factor = std::min(outputWidth / pictureWidth, outputHeight / pictureHeight);
     if (factor >= 1) {
-        rect.w = kPictureWidth * factor;
-        rect.h = kPictureHeight * factor;
-    } else if (int64_t{outputWidth} * kPictureHeight <= int64_t{outputHeight} * kPictureWidth) {
+        rect.w = pictureWidth * factor;
+        rect.h = pictureHeight * factor;
+    } else if (int64_t{outputWidth} * pictureHeight <= int64_t{outputHeight} * pictureWidth) {
         rect.w = outputWidth;
-        rect.h = static_cast<int>(int64_t{outputWidth} * kPictureHeight / kPictureWidth);
+        rect.h = static_cast<int>(int64_t{outputWidth} * pictureHeight / pictureWidth);
     } else {
         rect.h = outputHeight;
-        rect.w = static_cast<int>(int64_t{outputHeight} * kPictureWidth / kPictureHeight);
+        rect.w = static_cast<int>(int64_t{outputHeight} * pictureWidth / pictureHeight);
     }
     rect.x = (outputWidth - rect.w) / 2;
     rect.y = (outputHeight - rect.h) / 2;
     return rect;
 }
 
-bool isWholeScale(const PictureRect& rect) {
-    return rect.w >= kPictureWidth && rect.w % kPictureWidth == 0 &&
-           rect.h == rect.w / kPictureWidth * kPictureHeight;
+bool isWholeScale(const PictureRect& rect, int pictureWidth, int pictureHeight) {
+    if (pictureWidth <= 0 || pictureHeight <= 0) return false;
+    return rect.w >= pictureWidth && rect.w % pictureWidth == 0 &&
+           rect.h == rect.w / pictureWidth * pictureHeight;
 }
 
 ClientPoint clientPointFor(const PictureRect& rect, int outputWidth, int outputHeight,
@@ -133,13 +136,12 @@ void closeView(SdlView& view) {
 void recreatePicture(SdlView& view) {
     if (!view.renderer) return;
     if (view.picture) SDL_DestroyTexture(view.picture);
-    view.picture = makePicture(view.renderer);
+    view.picture = makePicture(view.renderer, view.plan.picture);
 }
 
 bool presentPicture(SdlView& view, const uint32_t* pixels, int width, int height) {
-    if (!view.renderer || !pixels || width != kPictureWidth || height != kPictureHeight) {
-        return false;
-    }
+    const DrawingSize& size = view.plan.picture;
+    if (!view.renderer || !pixels || width != size.width || height != size.height) return false;
     if (!view.picture) {
         recreatePicture(view);
         if (!view.picture) return false;
@@ -148,9 +150,10 @@ bool presentPicture(SdlView& view, const uint32_t* pixels, int width, int height
     if (SDL_GetRendererOutputSize(view.renderer, &outputWidth, &outputHeight) != 0) {
         return false;
     }
-    const PictureRect rect = fitPicture(outputWidth, outputHeight);
-    SDL_SetTextureScaleMode(view.picture,
-                            isWholeScale(rect) ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    const PictureRect rect = fitPicture(outputWidth, outputHeight, size.width, size.height);
+    SDL_SetTextureScaleMode(view.picture, isWholeScale(rect, size.width, size.height)
+                                              ? SDL_ScaleModeNearest
+                                              : SDL_ScaleModeLinear);
     if (SDL_UpdateTexture(view.picture, nullptr, pixels, width * 4) != 0) {
         // A texture that will not take pixels is likely lost; make a new one next time.
         SDL_DestroyTexture(view.picture);
@@ -186,6 +189,8 @@ ClientPoint viewClientPoint(const SdlView& view, int windowX, int windowY) {
     int outputWidth = 0, outputHeight = 0, windowWidth = 0, windowHeight = 0;
     if (SDL_GetRendererOutputSize(view.renderer, &outputWidth, &outputHeight) != 0) return {};
     SDL_GetWindowSize(view.window, &windowWidth, &windowHeight);
-    return clientPointFor(fitPicture(outputWidth, outputHeight), outputWidth, outputHeight,
+    const DrawingSize& size = view.plan.picture;
+    return clientPointFor(fitPicture(outputWidth, outputHeight, size.width, size.height),
+                          outputWidth, outputHeight,
                           windowWidth, windowHeight, windowX, windowY);
 }

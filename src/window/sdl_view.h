@@ -1,5 +1,5 @@
-// The game's window on SDL2: a 640 x 480 picture (or N times that with --scale), or the
-// desktop's full-screen mode with the picture fitted inside black bars, a renderer (an
+// The game's window on SDL2: the picture (640 x 480 or the --resolution size, N times that
+// with --scale), or the desktop's full-screen mode with the picture fitted inside black bars, a renderer (an
 // accelerated one, else SDL's software renderer) and the streaming texture the software
 // device's finished picture is copied into on every Present.
 #pragma once
@@ -8,33 +8,41 @@
 
 #include <string>
 
+#include "frontend/drawing_device.h"
 #include "frontend/options.h"
 
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 constexpr const char* kWindowTitle = "plonko beta";
 
-// How the window is opened: decided from the options alone.
+// How the window is opened: decided from the options and the desktop's size.
 struct WindowPlan {
     bool fullScreen = false;
-    int scale = 1;       // window size is scale x 640 by scale x 480
+    int scale = 1;       // window size is scale x the --resolution size (or 640 x 480)
     int width = kPictureWidth;
     int height = kPictureHeight;
+    DrawingSize picture;  // the size the device draws at
 };
-WindowPlan planWindow(const Options& options);
+// The desktop's size (0 x 0: unknown) matters only in full screen without --resolution,
+// where the picture is drawn at the desktop's largest 4:3 size. The window keeps the size
+// --scale and --resolution give it, for when the player leaves full screen.
+WindowPlan planWindow(const Options& options, int desktopWidth = 0, int desktopHeight = 0);
 
 // Where the picture lands in an output of the given size, in output pixels.
 struct PictureRect {
     int x = 0, y = 0, w = kPictureWidth, h = kPictureHeight;
 };
-// The largest whole multiple of 640 x 480 that fits, centred, so every picture pixel becomes
-// a crisp square; an output smaller than the picture gets the largest fit with the aspect
-// kept instead. Zero or negative sizes give an empty rectangle.
-PictureRect fitPicture(int outputWidth, int outputHeight);
+// The largest whole multiple of the picture that fits, centred, so every picture pixel
+// becomes a crisp square; an output smaller than the picture gets the largest fit with the
+// aspect kept instead. Zero or negative sizes give an empty rectangle.
+PictureRect fitPicture(int outputWidth, int outputHeight, int pictureWidth = kPictureWidth,
+                       int pictureHeight = kPictureHeight);
 // Whether fitPicture scaled by a whole factor (nearest-neighbour looks right then).
-bool isWholeScale(const PictureRect& rect);
+bool isWholeScale(const PictureRect& rect, int pictureWidth = kPictureWidth,
+                  int pictureHeight = kPictureHeight);
 
-// A point of the window (window coordinates) as a pixel of the 640 x 480 picture. `inside`
+// A point of the window (window coordinates) as a pixel of the game's 640 x 480 screen,
+// whatever size the picture is drawn at: the game reads the mouse in those pixels. `inside`
 // is false when the point is off the picture: in the black bars or beyond the window.
 struct ClientPoint {
     int x = 0, y = 0;

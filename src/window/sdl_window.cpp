@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "device/software_device.h"
+#include "frontend/drawing_device.h"
 #include "replay/replay_session.h"
 #include "window/sdl_controller.h"
 #include "window/sdl_platform.h"
@@ -61,15 +61,7 @@ int runWindow(const Options& options) {
     auto game = std::make_unique<Game>();
     applyOptions(*game, options);
 
-    // The device is plain memory, so it comes first: screenshot options it cannot honour are
-    // a usage error, reported before any window opens.
     SdlView view;
-    auto device = std::make_unique<SoftwareDevice>();
-    device->setPresenter([&view](const uint32_t* pixels, int width, int height) {
-        return presentPicture(view, pixels, width, height);
-    });
-    if (!installScreenshots(options, *device, *game)) return 2;
-
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return failStart(kCreateFailedTitle, kCreateFailedText, SDL_GetError());
     }
@@ -80,8 +72,27 @@ int runWindow(const Options& options) {
     }
     game->shell.quitRequested = 0;
 
+    // Full screen without --resolution draws at the desktop's own size, so the desktop is
+    // asked first; an unknown desktop leaves the picture at 640 x 480.
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
+    const WindowPlan plan = planWindow(options, desktop.w, desktop.h);
+
+    // The device is plain memory: screenshot options it cannot honour are a usage error,
+    // reported before any window opens.
+    auto drawing = std::make_unique<DrawingDevice>(plan.picture);
+    SoftwareDevice& software = drawing->software();
+    Device& device = drawing->device();
+    software.setPresenter([&view](const uint32_t* pixels, int width, int height) {
+        return presentPicture(view, pixels, width, height);
+    });
+    if (!installScreenshots(options, software, *game)) {
+        SDL_Quit();
+        return 2;
+    }
+
     std::string detail;
-    switch (openView(view, planWindow(options), detail)) {
+    switch (openView(view, plan, detail)) {
         case ViewFailure::none:
             break;
         case ViewFailure::noWindow:
@@ -92,16 +103,18 @@ int runWindow(const Options& options) {
     // Keys are read as keys; no text entry or input method gets in between.
     SDL_StopTextInput();
 
-    loadTextures(*game, *device);
+    loadTextures(*game, device);
 
     SdlController controller;
     game->shell.controllerPresent = openController(controller) ? 1 : 0;
 
     SdlPlatform platform(view, controller);
     // Between frames the colour buffer holds the last picture presented: what is on screen.
-    platform.onScreenshotKey = [&device] {
+    // It is saved at the size it was drawn at.
+    platform.onScreenshotKey = [&software] {
         std::string saved, error;
-        if (saveNumberedScreenshot(device->colorBuffer(), saved, error)) {
+        if (saveNumberedScreenshot(software.colorBuffer(), software.width(), software.height(),
+                                   saved, error)) {
             std::printf("plonko: saved %s\n", saved.c_str());
             std::fflush(stdout);
         } else {
@@ -114,7 +127,7 @@ int runWindow(const Options& options) {
     std::string replayError;
     const bool replayOpened = replay.open(options, *game, platform, true, replayError);
     if (replayOpened) {
-        runMessageLoop(*game, replay.platform(), *device,
+        runMessageLoop(*game, replay.platform(), device,
                        [&replay](const Game& g) { replay.endFrame(g); });
     } else {
         std::fprintf(stderr, "plonko: %s\n", replayError.c_str());
@@ -122,8 +135,8 @@ int runWindow(const Options& options) {
 
     // Textures first, then the device that owns them, the renderer and window behind it,
     // and the pad last of all.
-    releaseTextures(*game, *device);
-    device.reset();
+    releaseTextures(*game, device);
+    drawing.reset();
     closeView(view);
     closeController(controller);
     SDL_Quit();

@@ -17,7 +17,8 @@ TEST(ParseOptions, ReadsEveryOption) {
     OptionsResult r = parse({"--headless", "--data", "/d", "--seed", "4294967295", "--script",
                              "s.txt", "--nodraw", "--steps", "120", "--trace=t.csv",
                              "--clock-start", "2147483600", "--autopilot", "--screenshot",
-                             "shot%d.png", "--shot-at", "1,30,900", "--scale", "3", "--record",
+                             "shot%d.png", "--shot-at", "1,30,900", "--scale", "3", "--resolution", "1920x1440",
+                             "--record",
                              "r.rec", "--replay", "p.rec", "--timedemo", "d.rec", "--mute",
                              "--volume", "40", "--audio-out", "run.wav"});
     ASSERT_TRUE(r.ok) << r.error;
@@ -36,6 +37,8 @@ TEST(ParseOptions, ReadsEveryOption) {
     EXPECT_EQ(o.screenshotPattern, "shot%d.png");
     EXPECT_EQ(o.shotFrames, (std::vector<int64_t>{1, 30, 900}));
     EXPECT_EQ(o.scale, 3);
+    EXPECT_EQ(o.resolutionWidth, 1920);
+    EXPECT_EQ(o.resolutionHeight, 1440);
     EXPECT_EQ(o.recordPath, "r.rec");
     EXPECT_EQ(o.replayPath, "p.rec");
     EXPECT_EQ(o.timedemoPath, "d.rec");
@@ -55,6 +58,8 @@ TEST(ParseOptions, DefaultsWithNoArguments) {
     EXPECT_FALSE(r.options.mute);
     EXPECT_EQ(r.options.volume, 100);
     EXPECT_TRUE(r.options.audioOutPath.empty());
+    EXPECT_EQ(r.options.resolutionWidth, 0);
+    EXPECT_EQ(r.options.resolutionHeight, 0);
 }
 
 TEST(ParseOptions, FullScreenRuleLooksAtTheJoinedText) {
@@ -68,6 +73,22 @@ TEST(ParseOptions, FullScreenRuleLooksAtTheJoinedText) {
     ASSERT_TRUE(late.ok);
     EXPECT_FALSE(late.options.fullScreen);
     EXPECT_FALSE(parse({"--headless", "--steps", "1"}).options.fullScreen);
+}
+
+TEST(ParseOptions, ResolutionTakesEveryFourByThreeSizeInItsRange) {
+    struct Case {
+        const char* value;
+        int width, height;
+    } cases[] = {
+        {"320x240", 320, 240},   {"7680x5760", 7680, 5760}, {"640x480", 640, 480},
+        {"1024x768", 1024, 768}, {"800X600", 800, 600},     {"1284x963", 1284, 963},
+    };
+    for (const Case& c : cases) {
+        OptionsResult r = parse({std::string("--resolution=") + c.value});
+        ASSERT_TRUE(r.ok) << c.value << ": " << r.error;
+        EXPECT_EQ(r.options.resolutionWidth, c.width) << c.value;
+        EXPECT_EQ(r.options.resolutionHeight, c.height) << c.value;
+    }
 }
 
 TEST(ParseOptions, RejectsBadOptionsAndValuesNamingThem) {
@@ -87,6 +108,18 @@ TEST(ParseOptions, RejectsBadOptionsAndValuesNamingThem) {
         {{"--scale", "0"}, "--scale"},
         {{"--shot-at", "3,,4"}, "3,,4"},
         {{"--shot-at", "0"}, "--shot-at"},
+        {{"--resolution"}, "--resolution"},
+        {{"--resolution", "1280x720"}, "1280x720"},   // not 4:3
+        {{"--resolution", "316x237"}, "316x237"},     // 4:3, below the smallest
+        {{"--resolution", "7684x5763"}, "7684x5763"}, // 4:3, above the largest
+        {{"--resolution", "1280"}, "1280"},
+        {{"--resolution", "1280x"}, "1280x"},
+        {{"--resolution", "x960"}, "x960"},
+        {{"--resolution", "1280x960x1"}, "1280x960x1"},
+        {{"--resolution", "+1280x960"}, "+1280x960"},
+        {{"--resolution", "-1280x-960"}, "-1280x-960"},
+        {{"--resolution", "0x0"}, "0x0"},
+        {{"--resolution", "4294967296x3221225472"}, "4294967296x3221225472"},
         {{"--nodraw=yes"}, "--nodraw"},
         {{"--data", ""}, "--data"},
         {{"--headless"}, "--steps"},
@@ -115,7 +148,7 @@ TEST(ParseOptions, HelpListsEveryOptionAndNoneContainsMinusF) {
                              "--steps",  "--script",   "--seed",      "--trace",
                              "--nodraw", "--clock-start", "--autopilot", "--screenshot",
                              "--shot-at", "--record",  "--replay",    "--timedemo",
-                             "--mute",   "--volume",   "--audio-out"};
+                             "--mute",   "--volume",   "--audio-out", "--resolution"};
     for (const char* name : options) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
         EXPECT_EQ(std::string(name).find("-f"), std::string::npos) << name;

@@ -185,26 +185,39 @@ TEST_F(Screenshots, ReportsShotFramesThatWereNotPresentedAndAFailedWrite) {
     EXPECT_EQ(said.find("frame 4"), std::string::npos) << said;
 }
 
-TEST_F(Screenshots, NumberedShotTakesTheNextFreeNumber) {
+TEST_F(Screenshots, NumberedShotTakesTheNextFreeNumberAtThePictureSize) {
     std::vector<uint32_t> pixels(640 * 480, 0xFF336699u);
+    // A picture drawn at --resolution 1280x960 is saved at that size, not cut to 640 x 480.
+    std::vector<uint32_t> large(1280 * 960, 0xFF336699u);
+    large.back() = 0xFF102030u;
     std::ofstream(path("plonko-0001.png")) << "taken";
     std::ofstream(path("plonko-0003.png")) << "taken";
     std::string saved, error;
-    ASSERT_TRUE(saveNumberedScreenshot(pixels.data(), saved, error, dir_.string())) << error;
+    ASSERT_TRUE(saveNumberedScreenshot(pixels.data(), 640, 480, saved, error, dir_.string()))
+        << error;
     EXPECT_EQ(fs::path(saved).filename(), "plonko-0002.png");
-    ASSERT_TRUE(saveNumberedScreenshot(pixels.data(), saved, error, dir_.string())) << error;
-    EXPECT_EQ(fs::path(saved).filename(), "plonko-0004.png");
     int w = 0, h = 0;
-    const auto back = readPng(saved, w, h);
+    auto back = readPng(saved, w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
     ASSERT_EQ(back.size(), pixels.size());
     EXPECT_EQ(back[12345] & 0xFFFFFFu, 0x336699u);
+    ASSERT_TRUE(saveNumberedScreenshot(large.data(), 1280, 960, saved, error, dir_.string()))
+        << error;
+    EXPECT_EQ(fs::path(saved).filename(), "plonko-0004.png");
+    back = readPng(saved, w, h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 960);
+    ASSERT_EQ(back.size(), large.size());
+    EXPECT_EQ(back.back() & 0xFFFFFFu, 0x102030u);
     // Files that were there are left alone.
     std::ifstream first(path("plonko-0001.png"));
     std::string content;
     first >> content;
     EXPECT_EQ(content, "taken");
 
-    EXPECT_FALSE(saveNumberedScreenshot(pixels.data(), saved, error, path("no/such/dir")));
+    EXPECT_FALSE(
+        saveNumberedScreenshot(pixels.data(), 640, 480, saved, error, path("no/such/dir")));
     EXPECT_FALSE(error.empty());
 }
 

@@ -46,6 +46,37 @@ TEST(FitPicture, LargestWholeFactorCentredElseAspectKept) {
     }
 }
 
+// The same rule for pictures drawn at other sizes (--resolution, or full screen at the
+// desktop's own 4:3 size).
+TEST(FitPicture, PicturesOfOtherSizesFitTheSameWay) {
+    struct Case {
+        int outW, outH, picW, picH;
+        PictureRect rect;
+        bool whole;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1440, 1080, {240, 0, 1440, 1080}, true},   // desktop size: bars only
+        {1600, 1200, 1600, 1200, {0, 0, 1600, 1200}, true},
+        {1920, 1440, 960, 720, {0, 0, 1920, 1440}, true},       // twice
+        {3840, 2160, 1280, 960, {640, 120, 2560, 1920}, true},
+        {1280, 960, 1600, 1200, {0, 0, 1280, 960}, false},      // a window smaller than it
+        {640, 480, 1440, 1080, {0, 0, 640, 480}, false},
+        {1000, 1000, 800, 600, {100, 200, 800, 600}, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.picW) + "x" + std::to_string(c.picH) +
+                                 " in " + std::to_string(c.outW) + "x" + std::to_string(c.outH);
+        const PictureRect r = fitPicture(c.outW, c.outH, c.picW, c.picH);
+        EXPECT_EQ(r.x, c.rect.x) << what;
+        EXPECT_EQ(r.y, c.rect.y) << what;
+        EXPECT_EQ(r.w, c.rect.w) << what;
+        EXPECT_EQ(r.h, c.rect.h) << what;
+        EXPECT_EQ(isWholeScale(r, c.picW, c.picH), c.whole) << what;
+    }
+    EXPECT_EQ(fitPicture(640, 480, 0, 0).w, 0);
+    EXPECT_FALSE(isWholeScale(PictureRect{}, 0, 0));
+}
+
 TEST(ClientPoint, WindowPointsBecomePicturePixels) {
     struct Case {
         PictureRect rect;
@@ -95,6 +126,10 @@ TEST(PlanWindow, FullScreenRuleAndScaleFromTheCommandLine) {
         {{"--data", "x-files", "--scale", "2"}, true, 1280, 960},
         {{"--data", "- f", "--scale", "4"}, false, 2560, 1920},
         {{"--data", "-F"}, false, 640, 480},
+        // The window is the drawn picture times --scale.
+        {{"--resolution", "1280x960"}, false, 1280, 960},
+        {{"--resolution", "800x600", "--scale", "2"}, false, 1600, 1200},
+        {{"--resolution=320x240", "-f"}, true, 320, 240},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"plonko"};
@@ -107,6 +142,43 @@ TEST(PlanWindow, FullScreenRuleAndScaleFromTheCommandLine) {
         EXPECT_EQ(plan.fullScreen, c.fullScreen) << line;
         EXPECT_EQ(plan.width, c.width) << line;
         EXPECT_EQ(plan.height, c.height) << line;
+        // Without a desktop to measure, the picture is the --resolution size or 640 x 480.
+        EXPECT_EQ(plan.picture.width * plan.scale, c.width) << line;
+        EXPECT_EQ(plan.picture.height * plan.scale, c.height) << line;
+    }
+}
+
+// Full screen draws at the desktop's largest 4:3 size unless --resolution says otherwise;
+// a window keeps its own size either way, for when the player leaves full screen.
+TEST(PlanWindow, PictureSizeFromTheDesktopInFullScreen) {
+    struct Case {
+        std::vector<std::string> args;
+        int desktopW, desktopH;
+        int pictureW, pictureH, windowW, windowH;
+    };
+    const Case cases[] = {
+        {{"-f"}, 1920, 1080, 1440, 1080, 640, 480},
+        {{"-f"}, 1600, 1200, 1600, 1200, 640, 480},
+        {{"-f"}, 1366, 768, 1024, 768, 640, 480},
+        {{"-f"}, 2560, 1080, 1440, 1080, 640, 480},    // width to spare: bars at the sides
+        {{"-f"}, 1280, 1024, 1280, 960, 640, 480},     // height to spare: bars above and below
+        {{"-f"}, 1921, 1081, 1440, 1080, 640, 480},    // odd sizes round down to 4:3
+        {{"-f"}, 0, 0, 640, 480, 640, 480},            // the desktop is unknown
+        {{"-f", "--scale", "2"}, 1920, 1080, 1440, 1080, 1280, 960},
+        {{"-f", "--resolution", "800x600"}, 1920, 1080, 800, 600, 800, 600},
+        {{}, 1920, 1080, 640, 480, 640, 480},          // a window ignores the desktop
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"plonko"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        const OptionsResult parsed = parseOptions(static_cast<int>(argv.size()), argv.data());
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        const WindowPlan plan = planWindow(parsed.options, c.desktopW, c.desktopH);
+        const std::string what = std::to_string(c.desktopW) + "x" + std::to_string(c.desktopH);
+        EXPECT_EQ(plan.picture.width, c.pictureW) << what;
+        EXPECT_EQ(plan.picture.height, c.pictureH) << what;
+        EXPECT_EQ(plan.width, c.windowW) << what;
+        EXPECT_EQ(plan.height, c.windowH) << what;
     }
 }
 

@@ -285,13 +285,15 @@ TEST_F(WindowTest, DummyVideoDriverStartsAndRunsUntilSigterm) {
 // game draws headless for the same screens.
 class XWindowTest : public WindowTest {
 protected:
+    // The X server's screen: 4:3, so full screen at the desktop's size needs no bars.
+    virtual std::string screen() const { return "1600x1200x24"; }
     void SetUp() override {
         WindowTest::SetUp();
         if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing";
         ASSERT_EQ(access(kImport.c_str(), X_OK), 0) << "ImageMagick's import is missing";
         ASSERT_TRUE(fs::exists(kData + "/sky.bmp")) << "no generated data in " << kData;
-        xvfb_ = std::make_unique<Xvfb>("1600x1200x24");
+        xvfb_ = std::make_unique<Xvfb>(screen());
         ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
         xenv_ = environmentWith({{"DISPLAY", xvfb_->display()}, {"SDL_VIDEODRIVER", ""}});
         // Full screen is a request to the window manager, as on any desktop; a bare X
@@ -375,18 +377,22 @@ protected:
     }
     // A frame of the headless game through the same software device.
     std::optional<Image> headlessFrame(const std::string& scriptText, int frame,
-                                       const std::string& name) {
+                                       const std::string& name,
+                                       const std::vector<std::string>& more = {}) {
         const fs::path script = dir_ / (name + ".script");
         std::ofstream(script) << scriptText;
         const std::string pattern = (dir_ / (name + "-%d.png")).string();
-        if (!capture({kGame, "--headless", "--data", kData, "--seed", "7", "--script",
-                      script.string(), "--screenshot", pattern, "--shot-at",
-                      std::to_string(frame)},
-                     gameEnv({}), dir_, 60s)) {
+        std::vector<std::string> args{kGame,    "--headless",   "--data", kData, "--seed", "7",
+                                      "--script", script.string(), "--screenshot", pattern,
+                                      "--shot-at", std::to_string(frame)};
+        args.insert(args.end(), more.begin(), more.end());
+        if (!capture(args, gameEnv({}), dir_, 60s)) {
             return std::nullopt;
         }
         return loadImage(dir_ / (name + "-" + std::to_string(frame) + ".png"), dir_);
     }
+
+    void expectShown(const struct ShownCase& c);
 
     std::unique_ptr<Xvfb> xvfb_;
     std::unique_ptr<Child> wm_;
@@ -455,50 +461,81 @@ TEST_F(XWindowTest, PlayedFromTitleToRaceAndClosedBySigterm) {
     expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
 }
 
-TEST_F(XWindowTest, FullScreenFitsThePictureAndScaleEnlargesTheWindow) {
-    const std::optional<Image> title = headlessFrame("10\n", 5, "title");
+// How the window shows the picture, checked against the headless picture drawn at the same
+// size: one case of the window and the picture's place in it.
+struct ShownCase {
+    std::vector<std::string> options;
+    int width, height;     // the window
+    int x, y, scale;       // where the picture sits in it, and how many times magnified
+    const char* drawnAt;   // the --resolution of the headless reference picture
+    int pictureWidth, pictureHeight;
+};
+
+void XWindowTest::expectShown(const ShownCase& c) {
+    std::string name;
+    for (const std::string& o : c.options) name += o;
+    SCOPED_TRACE(name);
+    const std::optional<Image> title =
+        headlessFrame("10\n", 5, "title-" + std::string(c.drawnAt), {"--resolution", c.drawnAt});
     ASSERT_TRUE(title);
-    const std::vector<std::string>& env = gameXenv_;
-    struct Case {
-        std::vector<std::string> options;
-        int width, height;  // the window
-        int x, y, scale;    // where the picture sits in it
-    };
-    // The server's screen is 1600 x 1200: full screen fits the picture twice over, centred
-    // with black bars of 160 and 120 pixels.
-    const Case cases[] = {
-        {{"-f"}, 1600, 1200, 160, 120, 2},
-        {{"--scale", "2"}, 1280, 960, 0, 0, 2},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> args{kGame, "--data", kData};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        Child game(args, env, dir_ / "game.out", dir_ / "game.err", dir_);
-        const std::string window = waitForWindow(game);
-        ASSERT_FALSE(window.empty()) << c.options[0] << "\n" << stderrText();
-        // The window manager may take a moment to make the window full screen.
-        std::optional<Image> shot;
-        for (int i = 0; i < 30; ++i) {
-            shot = shoot(window, "window-" + c.options[0].substr(1));
-            if (shot && shot->width == c.width &&
-                blackShare(*shot, 0, 0, shot->width, shot->height) < 0.9) {
-                break;
-            }
-            std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(title->width, c.pictureWidth);
+    std::vector<std::string> args{kGame, "--data", kData};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Child game(args, gameXenv_, dir_ / "game.out", dir_ / "game.err", dir_);
+    const std::string window = waitForWindow(game);
+    ASSERT_FALSE(window.empty()) << stderrText();
+    // The window manager may take a moment to make the window full screen.
+    std::optional<Image> shot;
+    for (int i = 0; i < 30; ++i) {
+        shot = shoot(window, "window-shown");
+        if (shot && shot->width == c.width &&
+            blackShare(*shot, 0, 0, shot->width, shot->height) < 0.9) {
+            break;
         }
-        ASSERT_TRUE(shot) << c.options[0];
-        EXPECT_EQ(shot->width, c.width) << c.options[0];
-        EXPECT_EQ(shot->height, c.height) << c.options[0];
-        if (shot->width != c.width || shot->height != c.height) continue;
-        EXPECT_GT(matchShare(*shot, *title, 0, 0, 640, 480, c.x, c.y, c.scale), 0.99)
-            << c.options[0];
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, c.width);
+    EXPECT_EQ(shot->height, c.height);
+    if (shot->width == c.width && shot->height == c.height) {
+        EXPECT_GT(matchShare(*shot, *title, 0, 0, c.pictureWidth, c.pictureHeight, c.x, c.y,
+                             c.scale),
+                  0.99);
         if (c.x > 0) {
             EXPECT_EQ(blackShare(*shot, 0, 0, c.x, c.height), 1.0);
-            EXPECT_EQ(blackShare(*shot, 0, 0, c.width, c.y), 1.0);
             EXPECT_EQ(blackShare(*shot, c.width - c.x, 0, c.x, c.height), 1.0);
         }
-        expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
+        if (c.y > 0) {
+            EXPECT_EQ(blackShare(*shot, 0, 0, c.width, c.y), 1.0);
+            EXPECT_EQ(blackShare(*shot, 0, c.height - c.y, c.width, c.y), 1.0);
+        }
     }
+    expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
+}
+
+TEST_F(XWindowTest, FullScreenFitsThePictureAndScaleEnlargesTheWindow) {
+    // The server's screen is 1600 x 1200. Full screen draws at that size; a picture asked to
+    // be smaller is fitted a whole number of times, centred with black bars.
+    const ShownCase cases[] = {
+        {{"-f"}, 1600, 1200, 0, 0, 1, "1600x1200", 1600, 1200},
+        {{"-f", "--resolution", "640x480"}, 1600, 1200, 160, 120, 2, "640x480", 640, 480},
+        {{"--scale", "2"}, 1280, 960, 0, 0, 2, "640x480", 640, 480},
+        // --scale magnifies whatever size the picture is drawn at.
+        {{"--resolution", "800x600"}, 800, 600, 0, 0, 1, "800x600", 800, 600},
+        {{"--resolution", "320x240", "--scale", "3"}, 960, 720, 0, 0, 3, "320x240", 320, 240},
+    };
+    for (const ShownCase& c : cases) expectShown(c);
+}
+
+// A desktop that is not 4:3: full screen draws the largest 4:3 picture it holds and leaves
+// black bars beside it.
+class WideXWindowTest : public XWindowTest {
+protected:
+    std::string screen() const override { return "1920x1080x24"; }
+};
+
+TEST_F(WideXWindowTest, FullScreenDrawsTheDesktopsLargestFourByThree) {
+    expectShown({{"-f"}, 1920, 1080, 240, 0, 1, "1440x1080", 1440, 1080});
 }
 
 }  // namespace

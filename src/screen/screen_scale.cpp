@@ -1,0 +1,77 @@
+#include "screen/screen_scale.h"
+
+#include <cstring>
+
+namespace {
+
+// A fan of n triangles has n + 2 vertices; the device draws at most this many triangles a call
+// and ignores larger counts, so nothing beyond that is ever copied.
+constexpr uint32_t kMaxPrimitiveCount = 65535;
+constexpr uint32_t kScreenVertexSize = 28;  // x y z rhw, colour, u v
+
+}  // namespace
+
+ScreenScaleDevice::ScreenScaleDevice(Device& inner, int targetWidth, int targetHeight)
+    : inner_(inner),
+      scaleX_(static_cast<float>(targetWidth) / static_cast<float>(kScreenWidth)),
+      scaleY_(static_cast<float>(targetHeight) / static_cast<float>(kScreenHeight)) {}
+
+void ScreenScaleDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    inner_.Clear(flags, color, z, stencil);
+}
+void ScreenScaleDevice::BeginScene() { inner_.BeginScene(); }
+void ScreenScaleDevice::EndScene() { inner_.EndScene(); }
+bool ScreenScaleDevice::Present() { return inner_.Present(); }
+
+bool ScreenScaleDevice::Reset() {
+    // A reset puts the inner device's states back to their start, the vertex format with them.
+    vertexFormat_ = 0;
+    return inner_.Reset();
+}
+
+void ScreenScaleDevice::SetRenderState(uint32_t state, uint32_t value) {
+    inner_.SetRenderState(state, value);
+}
+void ScreenScaleDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+    inner_.SetTextureStageState(stage, type, value);
+}
+void ScreenScaleDevice::SetTransform(uint32_t kind, const Matrix4& matrix) {
+    inner_.SetTransform(kind, matrix);
+}
+void ScreenScaleDevice::SetVertexShader(uint32_t vertexFormat) {
+    vertexFormat_ = vertexFormat;
+    inner_.SetVertexShader(vertexFormat);
+}
+void ScreenScaleDevice::SetTexture(uint32_t stage, TextureHandle texture) {
+    inner_.SetTexture(stage, texture);
+}
+
+void ScreenScaleDevice::DrawPrimitiveUP(uint32_t primitiveType, uint32_t primitiveCount,
+                                        const void* vertices, uint32_t stride) {
+    // Only well-formed screen fans are rewritten; anything else reaches the device as it came,
+    // to be drawn or refused there by the device's own rules.
+    if (vertexFormat_ != kScreenVertexFormat || vertices == nullptr || primitiveCount == 0 ||
+        primitiveCount > kMaxPrimitiveCount || stride < kScreenVertexSize) {
+        inner_.DrawPrimitiveUP(primitiveType, primitiveCount, vertices, stride);
+        return;
+    }
+    const size_t count = size_t(primitiveCount) + 2;
+    const size_t bytes = count * stride;
+    scratch_.resize(bytes);
+    std::memcpy(scratch_.data(), vertices, bytes);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* vertex = scratch_.data() + i * stride;
+        float xy[2];
+        std::memcpy(xy, vertex, sizeof xy);
+        xy[0] *= scaleX_;
+        xy[1] *= scaleY_;
+        std::memcpy(vertex, xy, sizeof xy);
+    }
+    inner_.DrawPrimitiveUP(primitiveType, primitiveCount, scratch_.data(), stride);
+}
+
+TextureHandle ScreenScaleDevice::CreateTextureFromFile(const std::string& path,
+                                                       std::string& error) {
+    return inner_.CreateTextureFromFile(path, error);
+}
+void ScreenScaleDevice::ReleaseTexture(TextureHandle texture) { inner_.ReleaseTexture(texture); }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -313,7 +314,8 @@ TEST_F(ReplayE2E, TimedemoReportsItsFigures) {
     EXPECT_GE(undrawn, 1);  // at least the frame after the first, which is always late
     EXPECT_EQ(drawn, frames - undrawn);
     EXPECT_GT(seconds, 0);
-    EXPECT_NEAR(fps, static_cast<double>(frames) / seconds, fps * 0.01);
+    // fps is printed to one decimal: on a slow machine that rounding is more than 1%.
+    EXPECT_NEAR(fps, static_cast<double>(frames) / seconds, std::max(fps * 0.01, 0.051));
     EXPECT_LE(simMedian, simWorst);
     EXPECT_LE(drawMedian, drawWorst);
     EXPECT_GT(drawMedian, 0);
@@ -363,7 +365,8 @@ TEST_F(ReplayE2E, WindowPlaysAHeadlessRecordingFrameForFrame) {
 
 // And the other way: a window session on the real clock, recorded, plays back headless.
 TEST_F(ReplayE2E, WindowRecordingPlaysBackHeadless) {
-    const RunResult recorded = window("--record " + path("win.rec"), "never printed", 3);
+    // Long enough for a sanitized build on a busy machine to get past start-up and run frames.
+    const RunResult recorded = window("--record " + path("win.rec"), "never printed", 10);
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     const std::vector<uint8_t> bytes = readBytes(path("win.rec"));
     ReplayDecoder d;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "shell/startup.h"
+#include "window/key_bindings.h"
 
 namespace {
 
@@ -48,6 +49,24 @@ bool parseSize(std::string_view text, int& width, int& height) {
            parseNumber<int>(text.substr(x + 1), 1, std::numeric_limits<int>::max(), height);
 }
 
+// "ACTION=LIST": the window's keys for one game key.
+bool checkBindOption(std::string_view text, std::array<std::string, Options::kBindings>& out,
+                     std::string& error) {
+    const size_t equals = text.find('=');
+    const int action = actionIndex(text.substr(0, equals));
+    if (equals == std::string_view::npos || action < 0) {
+        error = "'" + std::string(text) +
+                "' is not ACTION=KEYS with ACTION one of left, right, accelerate, brake, drop, "
+                "info, look";
+        return false;
+    }
+    KeyBinding binding;
+    const std::string_view list = text.substr(equals + 1);
+    if (!parseBinding(action, list, binding, error)) return false;
+    out[static_cast<size_t>(action)] = std::string(list);
+    return true;
+}
+
 std::string joinArguments(int argc, const char* const* argv) {
     std::string text;
     for (int i = 1; i < argc; ++i) {
@@ -59,13 +78,19 @@ std::string joinArguments(int argc, const char* const* argv) {
 
 }  // namespace
 
-OptionsResult parseOptions(int argc, const char* const* argv) {
+namespace {
+
+OptionsResult parseArguments(const Options& base, int argc, const char* const* argv,
+                             bool commandLine) {
     OptionsResult result;
     Options& o = result.options;
+    o = base;
 
     // Full screen is decided on the raw text, the way the switch always worked: a "-f" pair
     // anywhere in the first 99 characters of the joined arguments, even inside a value.
-    o.fullScreen = commandLineAsksFullScreen(joinArguments(argc, argv).c_str());
+    if (commandLine && commandLineAsksFullScreen(joinArguments(argc, argv).c_str())) {
+        o.fullScreen = true;
+    }
 
     auto fail = [&result](std::string message) {
         result.ok = false;
@@ -191,12 +216,36 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
             if (!parseFrameList(v, o.shotFrames)) {
                 return badNumber(v, "a list of frame numbers (1 or more) separated by commas");
             }
+        } else if (name == "--windowed") {
+            if (hasInlineValue) return takesNoValue();
+            o.fullScreen = false;
+        } else if (name == "--config") {
+            if (!value(v)) return missing();
+            if (v.empty()) return fail("option --config needs a file name");
+            o.configPath = v;
+        } else if (name == "--write-config" || name == "--replace-config") {
+            if (hasInlineValue) return takesNoValue();
+            o.writeConfig = true;
+            if (name == "--replace-config") o.replaceConfig = true;
+        } else if (name == "--records") {
+            if (!value(v)) return missing();
+            if (v.empty()) return fail("option --records needs a file name");
+            o.recordsPath = v;
+        } else if (name == "--bind") {
+            if (!value(v)) return missing();
+            std::string error;
+            if (!checkBindOption(v, o.bindings, error)) return fail("option --bind: " + error);
         } else {
+            result.unknownOption = true;
             return fail("unknown option '" + std::string(arg) + "'");
         }
+        o.given[std::string(name)] = std::string(v);
     }
 
     if (o.help) return result;
+    if (!o.recordsPath.empty() && !o.timedemoPath.empty()) {
+        return fail("--records cannot be used with --timedemo, which keeps no records");
+    }
     if (o.headless && !o.hasSteps && o.scriptPath.empty() && o.replayPath.empty() &&
         o.timedemoPath.empty()) {
         return fail("--headless needs --steps N or --script FILE to know when to stop");
@@ -204,6 +253,21 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
     // The window plays its sound; only a headless run has a sound track to write down.
     if (!o.audioOutPath.empty() && !o.headless) return fail("--audio-out works only with --headless");
     return result;
+}
+
+}  // namespace
+
+OptionsResult parseOptions(int argc, const char* const* argv) {
+    return parseArguments(Options{}, argc, argv, true);
+}
+
+OptionsResult parseOptions(const Options& base, int argc, const char* const* argv) {
+    return parseArguments(base, argc, argv, true);
+}
+
+OptionsResult parseOptionText(const Options& base, const std::string& text) {
+    const char* argv[] = {"plonko", text.c_str()};
+    return parseArguments(base, 2, argv, false);
 }
 
 const char* usageText() {
@@ -221,6 +285,19 @@ const char* usageText() {
            "                     4:3 size of the desktop, with black bars)\n"
            "  --mute             start with the sound off (M in the window turns it on)\n"
            "  --volume N         sound volume, 0 to 100 (default 100)\n"
+           "  --windowed         start in a window even when the settings say full screen\n"
+           "  --bind ACTION=KEYS the window's keys for left, right, accelerate, brake,\n"
+           "                     drop, info or look: SDL key names, 'Mouse Left',\n"
+           "                     'Pad A'..., separated by commas\n"
+           "\n"
+           "settings and records:\n"
+           "  --config FILE      read the settings from FILE (default: plonko.conf in\n"
+           "                     $XDG_CONFIG_HOME/plonko or ~/.config/plonko; only a\n"
+           "                     live window run reads that one)\n"
+           "  --write-config     write the current settings to the settings file\n"
+           "  --replace-config   the same, writing over an existing file\n"
+           "  --records FILE     keep best times in FILE (default for live play:\n"
+           "                     $XDG_DATA_HOME/plonko/records or ~/.local/share/...)\n"
            "\n"
            "headless runs (no window; virtual 30 ms frames):\n"
            "  --headless         run without a window\n"

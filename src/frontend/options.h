@@ -3,7 +3,9 @@
 // data folder found (empty: the working directory).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,19 @@ struct Options {
     std::string recordPath;         // --record FILE
     std::string replayPath;         // --replay FILE
     std::string timedemoPath;       // --timedemo FILE
+
+    // Settings, key bindings and records.
+    std::string configPath;         // --config FILE: the settings file to read
+    bool writeConfig = false;       // --write-config, --replace-config
+    bool replaceConfig = false;
+    // --bind ACTION=LIST: the window's keys for each of the seven game keys, in the game's
+    // polling order; empty for the default. Checked names, as given.
+    static constexpr size_t kBindings = 7;
+    std::array<std::string, kBindings> bindings;
+    std::string recordsPath;        // --records FILE
+    // Every option given, by name, with its value text ("" for a switch), last one kept:
+    // what --write-config writes back.
+    std::map<std::string, std::string> given;
 };
 
 // The sizes --resolution takes: 4:3 (width x 3 = height x 4) from 320 x 240 to 7680 x 5760.

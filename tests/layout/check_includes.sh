@@ -22,11 +22,13 @@ declare -A may_see=(
   [device]="device shell"
   # Sound reads the game state after each step; the front ends play it.
   [sound]="sound $core"
-  [frontend]="frontend device $core"
-  [replay]="replay frontend $core"
-  [headless]="headless replay frontend sound device $core"
-  [window]="window replay frontend sound device $core"
-  [app]="app window headless replay frontend device $core"
+  # The records file and atomic writes: the standard library only.
+  [records]="records"
+  [frontend]="frontend records device $core"
+  [replay]="replay frontend records $core"
+  [headless]="headless replay frontend records sound device $core"
+  [window]="window replay frontend records sound device $core"
+  [app]="app window headless replay frontend records device $core"
 )
 sdl_rooms="window device"
 

@@ -1,0 +1,96 @@
+// Places: the course selection draws its course name at y 400 at scale 1.5 (down to y 417),
+// so the two record lines go below it at scale 1, ending at y 473; the result screen has its
+// texts at y 160 and 220 with the player's cart circling under them, so its line goes at the
+// foot of the screen.
+#include "frontend/records_overlay.h"
+
+#include "screen/screen_text.h"
+
+namespace {
+
+constexpr float kRecordX = 140.0f;  // the course name's own left edge
+constexpr float kFirstLineY = 438.0f;
+constexpr float kSecondLineY = 462.0f;
+constexpr float kResultLineY = 448.0f;
+constexpr float kResultScale = 1.2f;
+constexpr uint8_t kAlpha = 255;
+
+// As the race clock is shown: minutes, an apostrophe, seconds padded with a space.
+std::string clockText(int32_t seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d'%2d", seconds / 60, seconds % 60);
+    return text;
+}
+
+}  // namespace
+
+std::vector<OverlayLine> recordsOverlayLines(const Game& game, const RecordKeeper& keeper) {
+    std::vector<OverlayLine> lines;
+    if (!keeper.active()) return lines;
+    if (game.race.gameMode == modeCourseSelect) {
+        const CourseRecord* r = keeper.recordOf(game.race.selectedCourse);
+        if (!r) {
+            lines.push_back({kRecordX, kFirstLineY, 1.0f, "NO RECORD YET"});
+            return lines;
+        }
+        lines.push_back({kRecordX, kFirstLineY, 1.0f,
+                         "BEST TIME " + clockText(r->bestTime) + "  " + r->timeDay});
+        lines.push_back({kRecordX, kSecondLineY, 1.0f,
+                         "BEST RANK " + std::to_string(r->bestRank) + "  " + r->rankDay});
+    } else if (game.race.gameMode == modeResult) {
+        const Improvement got = keeper.shownFinish();
+        if (!got.any()) return lines;
+        const std::string text = got.time && got.rank ? "NEW RECORD: TIME AND RANK"
+                                 : got.time           ? "NEW RECORD TIME"
+                                                      : "NEW RECORD RANK";
+        // Centred: drawText takes the centre of the first character and a pitch of 13.
+        const float width = static_cast<float>(text.size() - 1) * 13.0f * kResultScale;
+        lines.push_back({320.0f - width / 2.0f, kResultLineY, kResultScale, text});
+    }
+    return lines;
+}
+
+void drawRecordsOverlay(Device& device, const Game& game, const RecordKeeper& keeper) {
+    const std::vector<OverlayLine> lines = recordsOverlayLines(game, keeper);
+    if (lines.empty()) return;
+    device.SetTexture(0, game.shell.textures[kGlyphSlot]);
+    for (const OverlayLine& line : lines)
+        drawText(device, line.x, line.y, line.text.c_str(), line.scale, kAlpha);
+}
+
+OverlayDevice::OverlayDevice(Device& inner, std::function<void(Device&)> overlay)
+    : inner_(inner), overlay_(std::move(overlay)) {}
+
+void OverlayDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    inner_.Clear(flags, color, z, stencil);
+}
+void OverlayDevice::BeginScene() { inner_.BeginScene(); }
+void OverlayDevice::EndScene() {
+    if (overlay_) overlay_(inner_);
+    inner_.EndScene();
+}
+bool OverlayDevice::Present() { return inner_.Present(); }
+bool OverlayDevice::Reset() { return inner_.Reset(); }
+void OverlayDevice::SetRenderState(uint32_t state, uint32_t value) {
+    inner_.SetRenderState(state, value);
+}
+void OverlayDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+    inner_.SetTextureStageState(stage, type, value);
+}
+void OverlayDevice::SetTransform(uint32_t kind, const Matrix4& matrix) {
+    inner_.SetTransform(kind, matrix);
+}
+void OverlayDevice::SetVertexShader(uint32_t vertexFormat) {
+    inner_.SetVertexShader(vertexFormat);
+}
+void OverlayDevice::SetTexture(uint32_t stage, TextureHandle texture) {
+    inner_.SetTexture(stage, texture);
+}
+void OverlayDevice::DrawPrimitiveUP(uint32_t primitiveType, uint32_t primitiveCount,
+                                    const void* vertices, uint32_t stride) {
+    inner_.DrawPrimitiveUP(primitiveType, primitiveCount, vertices, stride);
+}
+TextureHandle OverlayDevice::CreateTextureFromFile(const std::string& path, std::string& error) {
+    return inner_.CreateTextureFromFile(path, error);
+}
+void OverlayDevice::ReleaseTexture(TextureHandle texture) { inner_.ReleaseTexture(texture); }

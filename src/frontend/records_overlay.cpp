@@ -4,6 +4,8 @@
 // foot of the screen.
 #include "frontend/records_overlay.h"
 
+#include <cstdio>
+
 #include "screen/screen_text.h"
 
 namespace {
@@ -94,3 +96,11 @@ TextureHandle OverlayDevice::CreateTextureFromFile(const std::string& path, std:
     return inner_.CreateTextureFromFile(path, error);
 }
 void OverlayDevice::ReleaseTexture(TextureHandle texture) { inner_.ReleaseTexture(texture); }
+
+RecordsOnScreen::RecordsOnScreen(const std::string& path, const Game& game, Device& device)
+    : keeper_(path), device_(device), overlay_(device, [this, &game](Device& inner) {
+          keeper_.afterStep(game);
+          drawRecordsOverlay(inner, game, keeper_);
+      }) {
+    keeper_.open();
+}

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frontend/records_keeper.h"
 #include "shell/device.h"
@@ -46,4 +47,24 @@ public:
 private:
     Device& inner_;
     std::function<void(Device&)> overlay_;
+};
+
+// The records of one front-end run: the keeper, and the device the game draws through (the
+// front end's own, wrapped so the records appear over every frame, when records are kept;
+// the device itself when not, so such a run makes exactly the calls it always did).
+class RecordsOnScreen {
+public:
+    // Opens the records file at `path` ("" keeps none). `game` and `device` outlive this.
+    RecordsOnScreen(const std::string& path, const Game& game, Device& device);
+
+    Device& device() { return keeper_.active() ? static_cast<Device&>(overlay_) : device_; }
+    // Call after every frame. The overlay also looks before it draws, so the result screen
+    // shows a record from its very first picture.
+    void afterStep(const Game& game) { keeper_.afterStep(game); }
+    const RecordKeeper& keeper() const { return keeper_; }
+
+private:
+    RecordKeeper keeper_;
+    Device& device_;
+    OverlayDevice overlay_;
 };

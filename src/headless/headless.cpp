@@ -7,6 +7,7 @@
 
 #include "frontend/drawing_device.h"
 #include "replay/replay_session.h"
+#include "frontend/records_overlay.h"
 #include "frontend/screenshots.h"
 #include "headless/sound_track.h"
 #include "headless/trace.h"
@@ -138,10 +139,15 @@ int runHeadless(const Options& options) {
     // Device hooks (screenshots) go here, once the device exists and before the first frame.
     if (!installScreenshots(options, device.pixels(), *game)) return 2;
 
-    runSession(*game, activePlatform, device.device(), [&trace, &replay, &soundTrack](const Game& g) {
+    // Records only when --records names a file: a headless run never depends on the
+    // player's own.
+    RecordsOnScreen records(options.recordsPath, *game, device.device());
+
+    runSession(*game, activePlatform, records.device(), [&](const Game& g) {
         trace.write(g);
         replay.endFrame(g);
         soundTrack.afterFrame(g);
+        records.afterStep(g);
     });
 
     std::string error;

@@ -6,7 +6,10 @@
 #include <SDL_mouse.h>
 #include <SDL_stdinc.h>
 
+#include "frontend/options.h"
 #include "shell/platform.h"
+
+static_assert(Options::kBindings == kBindableActions, "one binding text per game key");
 
 const char* const kActionNames[kBindableActions] = {
     "left", "right", "accelerate", "brake", "drop", "info", "look",

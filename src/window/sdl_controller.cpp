@@ -68,7 +68,7 @@ bool controllerEvent(SdlController& controller, const SDL_Event& event) {
     return false;
 }
 
-bool readController(SdlController& controller, JoyState& state) {
+bool readController(SdlController& controller, JoyState& state, const KeyBindings& bindings) {
     if (!controller.pad) {
         state = restingJoyState();
         return false;
@@ -79,21 +79,14 @@ bool readController(SdlController& controller, JoyState& state) {
         state = restingJoyState();
         return false;
     }
-    auto button = [pad](SDL_GameControllerButton b) {
-        return SDL_GameControllerGetButton(pad, b) != 0;
-    };
     PadReading reading;
     reading.leftX = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
     reading.leftY = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
-    reading.dpadLeft = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-    reading.dpadRight = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-    reading.dpadUp = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    reading.dpadDown = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    reading.buttonA = button(SDL_CONTROLLER_BUTTON_A);
-    reading.buttonB = button(SDL_CONTROLLER_BUTTON_B);
-    reading.buttonX = button(SDL_CONTROLLER_BUTTON_X);
-    reading.buttonY = button(SDL_CONTROLLER_BUTTON_Y);
-    state = joyStateFrom(reading);
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+        const auto button = static_cast<SDL_GameControllerButton>(b);
+        if (SDL_GameControllerGetButton(pad, button)) reading.buttons |= padBit(button);
+    }
+    state = joyStateFrom(reading, bindings);
     return true;
 }
 

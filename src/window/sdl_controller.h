@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "shell/platform.h"
+#include "window/key_bindings.h"
 
 struct SdlController {
     bool subsystem = false;           // the game controller subsystem is up
@@ -18,6 +19,8 @@ struct SdlController {
 bool openController(SdlController& controller);
 // Takes pad arrivals and departures. Returns true when this event made a pad available.
 bool controllerEvent(SdlController& controller, const SDL_Event& event);
-// Polls the pad and reads it. With no pad open the state is at rest and the result false.
-bool readController(SdlController& controller, JoyState& state);
+// Polls the pad and reads it through the bindings. With no pad open the state is at rest and
+// the result false.
+bool readController(SdlController& controller, JoyState& state,
+                    const KeyBindings& bindings = defaultKeyBindings());
 void closeController(SdlController& controller);

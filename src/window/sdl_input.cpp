@@ -10,11 +10,19 @@ constexpr int kHalfTravel = 16384;
 // from up.
 constexpr uint32_t kHatCentred = 0xFFFFFFFFu;
 
+bool has(const PadReading& pad, SDL_GameControllerButton button) {
+    return (pad.buttons & padBit(button)) != 0;
+}
+
 uint32_t hatFrom(const PadReading& pad) {
-    const bool up = pad.dpadUp && !pad.dpadDown;
-    const bool down = pad.dpadDown && !pad.dpadUp;
-    const bool left = pad.dpadLeft && !pad.dpadRight;
-    const bool right = pad.dpadRight && !pad.dpadLeft;
+    const bool dpadUp = has(pad, SDL_CONTROLLER_BUTTON_DPAD_UP);
+    const bool dpadDown = has(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    const bool dpadLeft = has(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    const bool dpadRight = has(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    const bool up = dpadUp && !dpadDown;
+    const bool down = dpadDown && !dpadUp;
+    const bool left = dpadLeft && !dpadRight;
+    const bool right = dpadRight && !dpadLeft;
     if (up && right) return 4500;
     if (down && right) return 13500;
     if (down && left) return 22500;
@@ -34,19 +42,23 @@ void noteKey(KeyboardSnapshot& keys, SDL_Scancode scancode, bool down) {
     keys.down[static_cast<size_t>(index)] = down;
 }
 
-bool virtualKeyDown(const KeyboardSnapshot& keys, int virtualKey) {
-    auto is = [&keys](SDL_Scancode s) { return keys.down[static_cast<size_t>(s)]; };
-    switch (virtualKey) {
-        case kVkLeft: return is(SDL_SCANCODE_LEFT);
-        case kVkRight: return is(SDL_SCANCODE_RIGHT);
-        case kVkSpace: return is(SDL_SCANCODE_SPACE);
-        case kVkShift: return is(SDL_SCANCODE_LSHIFT) || is(SDL_SCANCODE_RSHIFT);
-        case kVkEnter: return is(SDL_SCANCODE_RETURN) || is(SDL_SCANCODE_KP_ENTER);
-        // Scancodes name the physical key, so the keypad's 0 counts with Num Lock off too.
-        case kVkNumpad0: return is(SDL_SCANCODE_KP_0);
-        case kVkMouseLeft: return keys.mouseLeft;
-        default: return false;
+void noteMouseButton(KeyboardSnapshot& keys, int button, bool down) {
+    if (button <= 0 || button >= 32) return;
+    const uint32_t bit = 1u << static_cast<unsigned>(button);
+    keys.mouseButtons = down ? keys.mouseButtons | bit : keys.mouseButtons & ~bit;
+}
+
+bool virtualKeyDown(const KeyboardSnapshot& keys, int virtualKey, const KeyBindings& bindings) {
+    const int action = actionOfVirtualKey(virtualKey);
+    if (action < 0) return false;
+    const KeyBinding& binding = bindings.actions[static_cast<size_t>(action)];
+    if ((keys.mouseButtons & binding.mouseButtons) != 0) return true;
+    for (SDL_Scancode code : binding.keys) {
+        const int index = static_cast<int>(code);
+        if (index > 0 && index < SDL_NUM_SCANCODES && keys.down[static_cast<size_t>(index)])
+            return true;
     }
+    return false;
 }
 
 int32_t stickToAxis(int16_t axis) {
@@ -64,20 +76,25 @@ JoyState restingJoyState() {
     return state;
 }
 
-JoyState joyStateFrom(const PadReading& pad) {
+JoyState joyStateFrom(const PadReading& pad, const KeyBindings& bindings) {
+    auto held = [&](int action) {
+        return (pad.buttons & bindings.actions[static_cast<size_t>(action)].padButtons) != 0;
+    };
     JoyState state = restingJoyState();
-    if (pad.dpadLeft && !pad.dpadRight) {
+    const bool left = held(actLeft);
+    const bool right = held(actRight);
+    if (left && !right) {
         state.lX = 0;
-    } else if (pad.dpadRight && !pad.dpadLeft) {
+    } else if (right && !left) {
         state.lX = 65535;
     } else {
         state.lX = stickToAxis(pad.leftX);
     }
     state.lY = int32_t{pad.leftY} + kAxisCentre;
     state.rgdwPOV[0] = hatFrom(pad);
-    state.rgbButtons[0] = pad.buttonA ? 0x80 : 0;
-    state.rgbButtons[1] = pad.buttonB ? 0x80 : 0;
-    state.rgbButtons[2] = pad.buttonX ? 0x80 : 0;
-    state.rgbButtons[3] = pad.buttonY ? 0x80 : 0;
+    state.rgbButtons[0] = held(actAccelerate) ? 0x80 : 0;
+    state.rgbButtons[1] = held(actBrake) ? 0x80 : 0;
+    state.rgbButtons[2] = held(actDrop) ? 0x80 : 0;
+    state.rgbButtons[3] = has(pad, SDL_CONTROLLER_BUTTON_Y) ? 0x80 : 0;
     return state;
 }

@@ -4,9 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
-SdlPlatform::SdlPlatform(SdlView& view, SdlController& controller)
-    : view_(view), controller_(controller) {}
+SdlPlatform::SdlPlatform(SdlView& view, SdlController& controller, KeyBindings bindings)
+    : view_(view), controller_(controller), bindings_(std::move(bindings)) {}
 
 uint32_t SdlPlatform::milliseconds() {
     // Milliseconds of a monotonic clock, cut to 32 bits: it wraps like the game expects and
@@ -18,10 +19,12 @@ uint32_t SdlPlatform::milliseconds() {
 
 int64_t SdlPlatform::calendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
-bool SdlPlatform::keyDown(int virtualKey) { return virtualKeyDown(keys_, virtualKey); }
+bool SdlPlatform::keyDown(int virtualKey) {
+    return virtualKeyDown(keys_, virtualKey, bindings_);
+}
 
 bool SdlPlatform::readController(JoyState& state) {
-    return ::readController(controller_, state);
+    return ::readController(controller_, state, bindings_);
 }
 
 void SdlPlatform::showInformationBox(const char* title, const char* text) {
@@ -54,7 +57,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event, ShellState& shell) {
             } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 // SDL lets go of the keys itself, but a mouse button held while another
                 // window takes the focus would stay down here for good.
-                keys_.mouseLeft = false;
+                keys_.mouseButtons = 0;
             }
             break;
         case SDL_MOUSEMOTION: {
@@ -69,9 +72,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event, ShellState& shell) {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT) {
-                keys_.mouseLeft = event.type == SDL_MOUSEBUTTONDOWN;
-            }
+            noteMouseButton(keys_, event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
             break;
         case SDL_KEYDOWN: {
             const SDL_Scancode code = event.key.keysym.scancode;

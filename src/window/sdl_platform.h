@@ -14,7 +14,8 @@
 
 class SdlPlatform : public Platform {
 public:
-    SdlPlatform(SdlView& view, SdlController& controller);
+    SdlPlatform(SdlView& view, SdlController& controller,
+                KeyBindings bindings = defaultKeyBindings());
 
     uint32_t milliseconds() override;
     int64_t calendarSeconds() override;
@@ -35,4 +36,5 @@ private:
     SdlView& view_;
     SdlController& controller_;
     KeyboardSnapshot keys_;
+    KeyBindings bindings_;
 };

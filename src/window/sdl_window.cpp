@@ -12,6 +12,7 @@
 #include "window/sdl_controller.h"
 #include "window/sdl_platform.h"
 #include "window/sdl_view.h"
+#include "frontend/records_overlay.h"
 #include "frontend/screenshots.h"
 #include "window/window_main.h"
 #include "shell/game.h"
@@ -108,7 +109,7 @@ int runWindow(const Options& options) {
     SdlController controller;
     game->shell.controllerPresent = openController(controller) ? 1 : 0;
 
-    SdlPlatform platform(view, controller);
+    SdlPlatform platform(view, controller, makeKeyBindings(options.bindings));
     // Between frames the colour buffer holds the last picture presented: what is on screen.
     // It is saved at the size it was drawn at.
     platform.onScreenshotKey = [&software] {
@@ -126,9 +127,17 @@ int runWindow(const Options& options) {
     ReplaySession replay;
     std::string replayError;
     const bool replayOpened = replay.open(options, *game, platform, true, replayError);
+    // Only live play makes records: not a playback, not the computer driving for the player.
+    const bool live = options.replayPath.empty() && !options.autopilot;
+    const std::string recordsPath = !options.recordsPath.empty() ? options.recordsPath
+                                    : live                       ? defaultRecordsPath()
+                                                                 : std::string();
+    RecordsOnScreen records(replayOpened ? recordsPath : std::string(), *game, device);
     if (replayOpened) {
-        runMessageLoop(*game, replay.platform(), device,
-                       [&replay](const Game& g) { replay.endFrame(g); });
+        runMessageLoop(*game, replay.platform(), records.device(), [&](const Game& g) {
+            replay.endFrame(g);
+            records.afterStep(g);
+        });
     } else {
         std::fprintf(stderr, "plonko: %s\n", replayError.c_str());
     }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include <SDL_mouse.h>
+
 #include "window/sdl_input.h"
 
 namespace {
@@ -54,7 +56,7 @@ TEST(KeyMapping, EitherOfTwoKeysHoldsTheGameKeyUntilBothAreUp) {
 
 TEST(KeyMapping, MouseButtonAndUnknownCodes) {
     KeyboardSnapshot keys;
-    keys.mouseLeft = true;
+    noteMouseButton(keys, SDL_BUTTON_LEFT, true);
     EXPECT_TRUE(virtualKeyDown(keys, kVkMouseLeft));
     EXPECT_FALSE(virtualKeyDown(keys, kVkSpace));
     // Codes the game never polls, and scancodes outside SDL's table, change nothing.
@@ -98,17 +100,16 @@ TEST(PadReading, DpadOverridesTheStickAndButtonsMapToTheFirstBytes) {
         uint32_t pov;
     };
     PadReading left;
-    left.dpadLeft = true;
+    left.buttons = padBit(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     left.leftX = 32767;  // stick pushed the other way: the d-pad wins
     PadReading right;
-    right.dpadRight = true;
-    right.dpadUp = true;
+    right.buttons = padBit(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) | padBit(SDL_CONTROLLER_BUTTON_DPAD_UP);
     PadReading both;
-    both.dpadLeft = both.dpadRight = true;
+    both.buttons = padBit(SDL_CONTROLLER_BUTTON_DPAD_LEFT) | padBit(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     both.leftX = -20000;  // two opposite sides cancel; the stick decides
     PadReading stick;
     stick.leftX = 20000;
-    stick.dpadDown = true;
+    stick.buttons = padBit(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     const Case cases[] = {
         {left, 0, 27000}, {right, 65535, 4500}, {both, 0, 0xFFFFFFFFu}, {stick, 65535, 18000}};
     for (const Case& c : cases) {
@@ -118,14 +119,12 @@ TEST(PadReading, DpadOverridesTheStickAndButtonsMapToTheFirstBytes) {
     }
 
     PadReading buttons;
-    buttons.buttonA = true;
-    buttons.buttonX = true;
+    buttons.buttons = padBit(SDL_CONTROLLER_BUTTON_A) | padBit(SDL_CONTROLLER_BUTTON_X);
     const JoyState s = joyStateFrom(buttons);
     EXPECT_EQ(s.rgbButtons[0], 0x80);
     EXPECT_EQ(s.rgbButtons[1], 0);
     EXPECT_EQ(s.rgbButtons[2], 0x80);
-    buttons.buttonA = buttons.buttonX = false;
-    buttons.buttonB = true;
+    buttons.buttons = padBit(SDL_CONTROLLER_BUTTON_B);
     EXPECT_EQ(joyStateFrom(buttons).rgbButtons[1], 0x80);
     EXPECT_EQ(joyStateFrom(buttons).rgbButtons[0], 0);
 }

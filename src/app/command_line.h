@@ -15,7 +15,8 @@ struct OptionsResult {
 
 OptionsResult parseOptions(int argc, const char* const* argv);
 // The command line over options already set (by a settings file): the same checks, the
-// given options win, and -f can only turn full screen on (--windowed turns it off).
+// given options win, and -f can only turn full screen on (--windowed, wherever it stands,
+// turns it off).
 OptionsResult parseOptions(const Options& base, int argc, const char* const* argv);
 // One option written as one argument ("--scale=2", "--mute") over `base`, as a settings
 // line is; the -f rule does not look at it.

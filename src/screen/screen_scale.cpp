@@ -1,6 +1,8 @@
 #include "screen/screen_scale.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -72,6 +74,19 @@ void ScreenScaleDevice::DrawPrimitiveUP(uint32_t primitiveType, uint32_t primiti
 
 TextureHandle ScreenScaleDevice::CreateTextureFromFile(const std::string& path,
                                                        std::string& error) {
+    if (scaleX_ > 1.0f || scaleY_ > 1.0f) {
+        const std::filesystem::path asked(path);
+        const std::filesystem::path fine = asked.parent_path() / kFinePictures / asked.filename();
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(fine, ec)) {
+            std::string fineError;
+            const TextureHandle texture = inner_.CreateTextureFromFile(fine.string(), fineError);
+            if (texture != kNoTexture) return texture;
+            // A broken finer drawing costs sharpness, not the picture: say so, use the other.
+            std::fprintf(stderr, "plonko: cannot load picture %s: %s; using %s\n",
+                         fine.string().c_str(), fineError.c_str(), path.c_str());
+        }
+    }
     return inner_.CreateTextureFromFile(path, error);
 }
 void ScreenScaleDevice::ReleaseTexture(TextureHandle texture) { inner_.ReleaseTexture(texture); }

@@ -5,6 +5,11 @@
 // needs nothing, because the device's default viewport already spans its whole target and
 // the projection is the same at any size.
 //
+// Pictures come out as sharp as their textures allow. For a target larger than 640 x 480 the
+// device loads a picture from the "fine" folder beside it when one of the same name is there:
+// the same drawing on a denser grid, with the same layout in texture coordinates (the glyph
+// atlas has one), so the game's texture coordinates need not change.
+//
 // Game pixel x lands on target x * (width / 640), the same mapping the viewport gives the
 // world, so the HUD and the world keep their places relative to each other. Texture
 // coordinates are left alone: a larger quad samples its texture more finely, which is what
@@ -18,6 +23,7 @@
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
+constexpr const char* kFinePictures = "fine";
 
 class ScreenScaleDevice : public Device {
 public:

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -35,8 +36,8 @@ std::set<std::string> listDir(const std::string& dir) {
 }
 
 void removeDir(const std::string& dir) {
-    for (const std::string& name : listDir(dir)) std::remove((dir + "/" + name).c_str());
-    std::remove(dir.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 const char* kStems[] = {"i_beach_side", "i_eight_road", "f_high_speed_link", "f_jump_hill", "h_overdrive_way"};
@@ -49,9 +50,16 @@ TEST(Generator, TwoRunsWriteTheSameFilesByteForByte) {
     ASSERT_FALSE(b.empty());
     ASSERT_EQ(std::system((std::string(kGenerator) + " " + a + " > /dev/null").c_str()), 0);
     ASSERT_EQ(std::system((std::string(kGenerator) + " " + b + " > /dev/null").c_str()), 0);
-    const std::set<std::string> names = listDir(a);
-    EXPECT_EQ(names.size(), 9u - 1u + 15u);  // sky.bmp serves two slots: eight picture files
+    std::set<std::string> names = listDir(a);
+    // sky.bmp serves two slots: eight picture files, fifteen course files, and the folder of
+    // finer drawings.
+    EXPECT_EQ(names.size(), 9u - 1u + 15u + 1u);
     EXPECT_EQ(names, listDir(b));
+    ASSERT_EQ(names.erase("fine"), 1u);
+    const std::set<std::string> fine = listDir(a + "/fine");
+    EXPECT_EQ(fine, std::set<std::string>{"chartable.dds"});
+    EXPECT_EQ(fine, listDir(b + "/fine"));
+    for (const std::string& f : fine) names.insert("fine/" + f);
     for (const std::string& name : names) {
         const std::vector<uint8_t> first = readFile(a + "/" + name);
         EXPECT_FALSE(first.empty()) << name;
@@ -96,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(All, Pictures,
                                            PictureCase{"tire.bmp", false, 128, 128}, PictureCase{"tex0.dds", true, 512, 512},
                                            PictureCase{"tex1.dds", true, 512, 512}, PictureCase{"title.bmp", false, 640, 480},
                                            PictureCase{"chartable.dds", true, 256, 256},
+                                           PictureCase{"fine/chartable.dds", true, 1024, 1024},
                                            PictureCase{"moggintop.bmp", false, 256, 256}));
 
 TEST(Generator, CourseFilesHaveTheSizesTheGameReads) {
@@ -123,31 +132,68 @@ int alphaAt(const Texels& t, int x, int y) { return static_cast<int>(t.at(x, y) 
 
 }  // namespace
 
-// Characters 33..126 in code order, 15 to a row, 13 x 23 texel cells from the top left: each
+// Characters 33..126 in code order, 15 to a row, 13 x 23 texel cells from the top left (in
+// texels of the 256-texel atlas; the fine atlas has `fineness` times as many each way): each
 // has its glyph inside its own cell, clear of the cell's edges so filtering never borrows from
 // a neighbour, and nothing is drawn after the last one.
-TEST(GlyphAtlas, EveryCharacterSitsInsideItsCell) {
-    const Texels t = readDds(builtDataDir() + "/chartable.dds");
-    ASSERT_EQ(t.width, 256);
+struct AtlasCase {
+    const char* file;
+    int fineness;
+};
+
+void PrintTo(const AtlasCase& c, std::ostream* os) { *os << c.file; }
+
+class GlyphAtlas : public ::testing::TestWithParam<AtlasCase> {};
+
+TEST_P(GlyphAtlas, EveryCharacterSitsInsideItsCell) {
+    const int k = GetParam().fineness;
+    const Texels t = readDds(builtDataDir() + "/" + GetParam().file);
+    ASSERT_EQ(t.width, 256 * k);
+    ASSERT_EQ(t.height, 256 * k);
     for (int ch = 33; ch <= 126; ++ch) {
-        const int i = ch - 33, x0 = (i % 15) * 13, y0 = (i / 15) * 23;
-        EXPECT_GT(inkIn(t, x0, y0, 13, 23), 6) << "character " << ch << " has no glyph";
-        for (int k = 0; k < 13; ++k) {
-            EXPECT_LT(alphaAt(t, x0 + k, y0), 64) << "character " << ch << " touches its top edge";
+        const int i = ch - 33, x0 = (i % 15) * 13 * k, y0 = (i / 15) * 23 * k;
+        EXPECT_GT(inkIn(t, x0, y0, 13 * k, 23 * k), 6 * k * k) << "character " << ch << " has no glyph";
+        for (int j = 0; j < 13 * k; ++j) {
+            EXPECT_LT(alphaAt(t, x0 + j, y0), 64) << "character " << ch << " touches its top edge";
         }
-        for (int k = 0; k < 23; ++k) {
-            EXPECT_LT(alphaAt(t, x0, y0 + k), 64) << "character " << ch << " touches its left edge";
-            EXPECT_LT(alphaAt(t, x0 + 12, y0 + k), 64) << "character " << ch << " touches its right edge";
+        for (int j = 0; j < 23 * k; ++j) {
+            EXPECT_LT(alphaAt(t, x0, y0 + j), 64) << "character " << ch << " touches its left edge";
+            EXPECT_LT(alphaAt(t, x0 + 13 * k - 1, y0 + j), 64) << "character " << ch << " touches its right edge";
         }
     }
     // The seventh row holds four characters; the rest of the atlas is empty.
-    EXPECT_EQ(inkIn(t, 4 * 13, 6 * 23, 256 - 4 * 13, 23), 0);
-    EXPECT_EQ(inkIn(t, 0, 7 * 23, 256, 256 - 7 * 23), 0);
+    EXPECT_EQ(inkIn(t, 4 * 13 * k, 6 * 23 * k, (256 - 4 * 13) * k, 23 * k), 0);
+    EXPECT_EQ(inkIn(t, 0, 7 * 23 * k, 256 * k, (256 - 7 * 23) * k), 0);
     // White faces: the centre of the 'I' is white, not the outline colour.
     const int iCell = 'I' - 33;
-    const uint32_t centre = t.at((iCell % 15) * 13 + 6, (iCell / 15) * 23 + 11);
+    const uint32_t centre = t.at(((iCell % 15) * 13 + 6) * k + k / 2, ((iCell / 15) * 23 + 11) * k + k / 2);
     EXPECT_GT(centre >> 24, 200u);
     EXPECT_GT(centre & 0xff, 200u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSizes, GlyphAtlas,
+                         ::testing::Values(AtlasCase{"chartable.dds", 1}, AtlasCase{"fine/chartable.dds", 4}));
+
+// The fine atlas is the same drawing on a denser grid: each 4 x 4 block of it covers what one
+// texel of the 256-texel atlas covers, character by character, so the game's texture
+// coordinates pick the same glyphs from either.
+TEST(FineGlyphAtlas, AveragesDownToTheAtlas) {
+    const Texels coarse = readDds(builtDataDir() + "/chartable.dds");
+    const Texels fine = readDds(builtDataDir() + "/fine/chartable.dds");
+    ASSERT_EQ(coarse.width, 256);
+    ASSERT_EQ(fine.width, 1024);
+    for (int ch = 33; ch <= 126; ++ch) {
+        const int i = ch - 33, x0 = (i % 15) * 13, y0 = (i / 15) * 23;
+        double difference = 0;
+        for (int y = y0; y < y0 + 23; ++y)
+            for (int x = x0; x < x0 + 13; ++x) {
+                int sum = 0;
+                for (int dy = 0; dy < 4; ++dy)
+                    for (int dx = 0; dx < 4; ++dx) sum += alphaAt(fine, 4 * x + dx, 4 * y + dy);
+                difference += std::abs(sum / 16.0 - alphaAt(coarse, x, y));
+            }
+        EXPECT_LT(difference / (13 * 23), 3.0) << "character " << ch;
+    }
 }
 
 // 4 x 4 sheets: the cells the game uses carry a figure with transparency around it; the

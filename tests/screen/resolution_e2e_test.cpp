@@ -95,14 +95,18 @@ struct Box {
     int left, top, right, bottom;  // in 640 x 480 pixels, right and bottom excluded
 };
 
-// Mean largest-channel difference over a box (in 640 x 480 pixels), and the share of pixels
-// that differ by more than `tolerance` in some channel.
-void compare(const Image& a, const Image& b, const Box& box, int tolerance, double& mean,
-             double& outliers) {
+// Mean largest-channel difference over a box (in 640 x 480 pixels) leaving out `holes`, and
+// the share of pixels that differ by more than `tolerance` in some channel.
+void compare(const Image& a, const Image& b, const Box& box, const std::vector<Box>& holes,
+             int tolerance, double& mean, double& outliers) {
     double sum = 0;
     int n = 0, over = 0;
     for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.left; x < box.right; ++x) {
+            bool hole = false;
+            for (const Box& h : holes)
+                hole = hole || (x >= h.left && x < h.right && y >= h.top && y < h.bottom);
+            if (hole) continue;
             int d = 0;
             for (int shift : {0, 8, 16}) d = std::max(d, std::abs(a.at(x, y, shift) - b.at(x, y, shift)));
             sum += d;
@@ -214,18 +218,25 @@ TEST_F(Resolution, SameGameAtEverySizeAndTheLargerPictureIsTheSameScreenDrawnFin
         ASSERT_EQ(large.height, 960);
 
         // Every 2 x 2 block of the large picture averages to the small picture's pixel but
-        // at edges, where the finer drawing may place a boundary differently.
+        // at edges, where the finer drawing may place a boundary differently. Text is drawn
+        // from a finer atlas with sharper outlines: there the two agree less closely.
         const Image down = boxDown(large, 2);
         double mean = 0, outliers = 0;
-        compare(down, plain, Box{0, 0, 640, 480}, 40, mean, outliers);
-        EXPECT_LT(mean, 3.0);
+        compare(down, plain, Box{0, 0, 640, 480}, s.texts, 40, mean, outliers);
+        EXPECT_LT(mean, 2.5);
         EXPECT_LT(outliers, 0.02);
+        for (const Box& t : s.texts) {
+            compare(down, plain, t, {}, 40, mean, outliers);
+            EXPECT_LT(mean, 20.0) << "text at " << t.left << "," << t.top;
+        }
 
-        // Text drawn at the larger size has steeper edges than the small picture magnified.
+        // Text drawn at the larger size, from the finer atlas, has far steeper edges than the
+        // small picture magnified (about 3.5 to 4.5 times the edge energy; the 256-texel atlas
+        // alone, magnified by the device, gave 1.1 to 1.9).
         const Image magnified = magnify(plain, 2);
         for (const Box& t : s.texts) {
             const double fine = edgeEnergy(large, t, 2), blurred = edgeEnergy(magnified, t, 2);
-            EXPECT_GT(fine, 1.1 * blurred) << "text at " << t.left << "," << t.top;
+            EXPECT_GT(fine, 2.5 * blurred) << "text at " << t.left << "," << t.top;
         }
     }
 }

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -142,6 +147,64 @@ TEST(ScreenScaleCalls, RewritesOnlyScreenPositions) {
     // The caller's vertices are never written to.
     EXPECT_EQ(fan[1].v.x, 10.0f);
     EXPECT_EQ(fan[3].v.y, 23.0f);
+}
+
+// A picture larger than 640 x 480 takes the finer drawing of a texture from the "fine" folder
+// beside it when there is one; at the game's size or smaller, and when there is none, the
+// asked-for file is loaded. A finer file that will not load falls back to the other, saying so.
+class BrokenFineDevice : public RecordingDevice {
+public:
+    TextureHandle CreateTextureFromFile(const std::string& path, std::string& error) override {
+        if (path.find("/fine/") != std::string::npos && path.find("broken") != std::string::npos) {
+            error = "not a picture";
+            return kNoTexture;
+        }
+        return RecordingDevice::CreateTextureFromFile(path, error);
+    }
+};
+
+TEST(ScreenScaleTextures, FinerDrawingsOnlyForLargerPictures) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("plonko-fine-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "fine");
+    for (const char* name : {"glyphs.dds", "plain.bmp", "broken.dds"})
+        std::ofstream(dir / name) << "x";
+    for (const char* name : {"glyphs.dds", "broken.dds"}) std::ofstream(dir / "fine" / name) << "x";
+    struct Case {
+        int width, height;
+        const char* file;
+        const char* loaded;  // relative to dir
+        bool complains;
+    };
+    const Case cases[] = {
+        {1280, 960, "glyphs.dds", "fine/glyphs.dds", false},
+        {800, 600, "glyphs.dds", "fine/glyphs.dds", false},
+        {640, 480, "glyphs.dds", "glyphs.dds", false},
+        {320, 240, "glyphs.dds", "glyphs.dds", false},
+        {1280, 960, "plain.bmp", "plain.bmp", false},    // no finer drawing of it
+        {1280, 960, "broken.dds", "broken.dds", true},   // one that does not load
+        {1280, 960, "missing.dds", "missing.dds", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.width));
+        BrokenFineDevice behind;
+        ScreenScaleDevice scaled(behind, c.width, c.height);
+        std::string error;
+        testing::internal::CaptureStderr();
+        const TextureHandle t = scaled.CreateTextureFromFile((dir / c.file).string(), error);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(t, kNoTexture);
+        ASSERT_FALSE(behind.calls.empty());
+        EXPECT_EQ(behind.calls.back().path, (dir / c.loaded).string());
+        if (c.complains) {
+            EXPECT_NE(said.find((dir / "fine" / c.file).string()), std::string::npos) << said;
+            EXPECT_NE(said.find("not a picture"), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

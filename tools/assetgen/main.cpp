@@ -1,6 +1,7 @@
 // plonko_assetgen OUTPUT_DIR: writes the nine pictures and the three files of each of the five
-// courses into OUTPUT_DIR. Same code, same bytes: nothing here reads the clock, the
-// environment or a font lookup, and every random-looking pattern is a hash of its position.
+// courses into OUTPUT_DIR, and finer drawings of some pictures into OUTPUT_DIR/fine. Same
+// code, same bytes: nothing here reads the clock, the environment or a font lookup, and every
+// random-looking pattern is a hash of its position.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -20,6 +21,10 @@ bool makeFolder(const std::string& path) {
     std::fprintf(stderr, "plonko_assetgen: %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
 }
+
+// Four times the texels each way: a 1.0-scale glyph is drawn 12 pixels wide at 640 x 480, so
+// this stays sharp up to about 2560 x 1920 before it is magnified again.
+constexpr int kFineness = 4;
 
 bool report(bool ok, const std::string& error) {
     if (!ok) std::fprintf(stderr, "plonko_assetgen: %s\n", error.c_str());
@@ -50,6 +55,10 @@ int main(int argc, char** argv) {
     ok = ok && report(writeDds32(dir + "/tex1.dds", makeDriverSheet(), error), error);
     ok = ok && report(writeBmp24(dir + "/title.bmp", makeTitle(fonts), error), error);
     ok = ok && report(writeDds32(dir + "/chartable.dds", makeGlyphAtlas(fonts), error), error);
+    // Finer drawings of pictures the game draws on screen, same names, same layouts: used
+    // instead when the picture is drawn larger than 640 x 480 (--resolution).
+    ok = ok && makeFolder(dir + "/fine");
+    ok = ok && report(writeDds32(dir + "/fine/chartable.dds", makeGlyphAtlas(fonts, kFineness), error), error);
     ok = ok && report(writeBmp24(dir + "/moggintop.bmp", makeItemPicture(), error), error);
 
     const bool picturesOk = ok;

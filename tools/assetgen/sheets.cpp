@@ -183,29 +183,46 @@ Picture makeDriverSheet() {
 // 256 x 256; characters 33..126, 15 to a row, cells 13 x 23 texels. The game draws each cell
 // 12 x 22 pixels at scale 1, so the glyphs fill the cell; they stay a texel clear of its edges
 // so linear filtering never pulls in a neighbour.
-Picture makeGlyphAtlas(const Fonts& fonts) {
-    cairo_surface_t* s = newSurface(256, 256);
+Picture makeGlyphAtlas(const Fonts& fonts, int fineness) {
+    cairo_surface_t* s = newSurface(256 * fineness, 256 * fineness);
     cairo_t* cr = cairo_create(s);
+    // The finer atlas is the same drawing on a denser grid: every length below stays in
+    // texels of the 256-texel atlas, so the cells land on the same texture coordinates. The
+    // ink extents that centre each glyph depend on the grid they are measured on (metrics are
+    // rounded to its pixels), so they are always measured on a 256-texel atlas drawn alongside.
+    cairo_surface_t* coarse = fineness != 1 ? newSurface(256, 256) : nullptr;
+    cairo_t* measure = fineness != 1 ? cairo_create(coarse) : cr;
+    if (fineness != 1) cairo_scale(cr, fineness, fineness);
     const double size = 16.5, baseline = 17.5;
     for (int ch = 33; ch <= 126; ++ch) {
         const int i = ch - 33;
         const double x = (i % 15) * 13.0, y = (i / 15) * 23.0;
         char text[2] = {static_cast<char>(ch), 0};
-        cairo_set_font_face(cr, fonts.bold);
-        cairo_set_font_size(cr, size);
+        cairo_set_font_face(measure, fonts.bold);
+        cairo_set_font_size(measure, size);
         cairo_text_extents_t e;
-        cairo_text_extents(cr, text, &e);
+        cairo_text_extents(measure, text, &e);
         const double room = 8.4;  // ink width that leaves room for the outline
         const double squeeze = e.width > room ? room / e.width : 1.0;
-        cairo_save(cr);
-        cairo_rectangle(cr, x, y, 13, 23);
-        cairo_clip(cr);
-        cairo_translate(cr, x + 6.5, y);
-        cairo_scale(cr, squeeze, 1.0);
-        outlinedText(cr, fonts.bold, size, -(e.x_bearing + e.width / 2), baseline, text, 0xffffff, 0x141414,
-                     2.6 / squeeze);
-        cairo_restore(cr);
+        for (cairo_t* c : {cr, measure}) {
+            cairo_save(c);
+            cairo_rectangle(c, x, y, 13, 23);
+            cairo_clip(c);
+            cairo_translate(c, x + 6.5, y);
+            cairo_scale(c, squeeze, 1.0);
+            outlinedText(c, fonts.bold, size, -(e.x_bearing + e.width / 2), baseline, text, 0xffffff,
+                         0x141414, 2.6 / squeeze);
+            cairo_restore(c);
+            if (measure == cr) break;
+        }
+    }
+    if (measure != cr) {
+        cairo_destroy(measure);
+        cairo_surface_destroy(coarse);
     }
     cairo_destroy(cr);
-    return finishSheet(s);
+    Picture p = pictureFromSurface(s);
+    cairo_surface_destroy(s);
+    bleedIntoTransparent(p, 4 * fineness);
+    return p;
 }

@@ -4,20 +4,36 @@
 // 30 screen quads (a 120 x 120 half-transparent picture, digits and text). Every triangle is
 // its own DrawPrimitiveUP call, as the game sends them.
 //
-// Reported: the median frame time and frames per second over the timed frames, single
-// thread, after a warm-up. Run a Release build:
+// Reported: the median frame time and frames per second over the timed frames, after a
+// warm-up. By default the frame is 640 x 480 on one thread; the same frame can be drawn at
+// any size (the world through the same projection, the screen quads scaled with the
+// picture) and on any number of threads:
 //   bench_rasterizer --benchmark_repetitions=5
+//   bench_rasterizer --resolution=1920x1440 --threads=16 [--tiles=64x64 | --tiles=0x16]
+// --threads=0 takes every processor this process may run on; --tiles sets the tiles the
+// frame is cut into on several threads (a width of 0: bands of whole rows).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
+
+#include "device/worker_pool.h"
 
 #include "device/picture.h"
 #include "device/software_device.h"
 
 namespace {
+
+struct Setting {
+    int width = 640, height = 480;
+    int threads = 1;
+    int tileWidth = -1, tileHeight = -1;  // -1: the device's own choice
+} setting;
 
 struct WorldVtx {
     float x, y, z;
@@ -170,8 +186,13 @@ Scene buildScene(SoftwareDevice& dev) {
                              WorldVtx{x + 0.3f, y + 0.6f, z, 0xFFFFFFFFu, u0 + 0.25f, v0}});
     }
     // Screen: the course map, digits, item icons and text.
+    const float sx = float(dev.width()) / 640.0f, sy = float(dev.height()) / 480.0f;
     auto quad = [&](float l, float t, float r, float b, uint32_t alpha, float u0, float v0, float u1, float v1) {
         const uint32_t col = alpha << 24 | 0xFFFFFFu;
+        l *= sx;
+        r *= sx;
+        t *= sy;
+        b *= sy;
         s.quads.insert(s.quads.end(), {ScreenVtx{l, t, 0, 1, col, u0, v0}, ScreenVtx{l, b, 0, 1, col, u0, v1},
                                        ScreenVtx{r, b, 0, 1, col, u1, v1}, ScreenVtx{r, t, 0, 1, col, u1, v0}});
     };
@@ -233,7 +254,9 @@ void renderFrame(SoftwareDevice& dev, const Scene& s) {
 }
 
 void BM_RaceFrame(benchmark::State& state) {
-    SoftwareDevice dev;
+    SoftwareDevice dev(setting.width, setting.height);
+    dev.setThreads(setting.threads);
+    if (setting.tileWidth >= 0) dev.setTileSize(setting.tileWidth, setting.tileHeight);
     const Scene scene = buildScene(dev);
     for (int i = 0; i < 20; ++i) renderFrame(dev, scene);  // warm-up
     std::vector<double> frameMs;
@@ -242,17 +265,51 @@ void BM_RaceFrame(benchmark::State& state) {
         renderFrame(dev, scene);
         const auto end = std::chrono::steady_clock::now();
         frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        benchmark::DoNotOptimize(dev.colorBuffer()[320 * 240]);
+        benchmark::DoNotOptimize(dev.colorBuffer()[size_t(dev.width()) * size_t(dev.height() / 2)]);
     }
     std::sort(frameMs.begin(), frameMs.end());
     const double median = frameMs[frameMs.size() / 2];
     state.counters["median_ms"] = median;
     state.counters["median_fps"] = 1000.0 / median;
     state.counters["frames"] = double(frameMs.size());
+    state.counters["threads"] = double(dev.threads());
+    state.counters["width"] = double(dev.width());
+    state.counters["height"] = double(dev.height());
 }
 
 BENCHMARK(BM_RaceFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
 
+bool readPair(const char* text, int& a, int& b) {
+    return std::sscanf(text, "%dx%d", &a, &b) == 2 && a >= 0 && b >= 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// Takes out the options of this benchmark and leaves the rest to the library.
+int main(int argc, char** argv) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const char* a = argv[i];
+        bool ok = true;
+        if (std::strncmp(a, "--resolution=", 13) == 0) {
+            ok = readPair(a + 13, setting.width, setting.height) && setting.width > 0 && setting.height > 0;
+        } else if (std::strncmp(a, "--threads=", 10) == 0) {
+            setting.threads = std::atoi(a + 10);
+            if (setting.threads <= 0) setting.threads = availableProcessors();
+        } else if (std::strncmp(a, "--tiles=", 8) == 0) {
+            ok = readPair(a + 8, setting.tileWidth, setting.tileHeight);
+        } else {
+            rest.push_back(argv[i]);
+            continue;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "bench_rasterizer: cannot read %s\n", a);
+            return 2;
+        }
+    }
+    int count = int(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

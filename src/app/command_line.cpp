@@ -189,6 +189,9 @@ OptionsResult parseArguments(const Options& base, int argc, const char* const* a
         } else if (name == "--scale") {
             if (!value(v)) return missing();
             if (!parseNumber<int>(v, 1, 8, o.scale)) return badNumber(v, "a whole number from 1 to 8");
+        } else if (name == "--threads") {
+            if (!value(v)) return missing();
+            if (!parseNumber<int>(v, 1, 256, o.threads)) return badNumber(v, "a whole number from 1 to 256");
         } else if (name == "--mute") {
             if (hasInlineValue) return takesNoValue();
             o.mute = true;
@@ -283,6 +286,8 @@ const char* usageText() {
            "  --resolution WxH   draw the picture at W x H pixels, 4:3 from 320x240 to\n"
            "                     7680x5760 (default 640x480; full screen: the largest\n"
            "                     4:3 size of the desktop, with black bars)\n"
+           "  --threads N        threads that draw the pictures, 1 to 256 (default: one\n"
+           "                     per processor the game may run on)\n"
            "  --mute             start with the sound off (M in the window turns it on)\n"
            "  --volume N         sound volume, 0 to 100 (default 100)\n"
            "  --windowed         start in a window even when the settings say full screen\n"

@@ -656,42 +656,87 @@ Plane makePlane(float a0, float a1, float a2, float dx1, float dy1, float dx2, f
 
 }  // namespace
 
-void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
-                       const RasterVertex& in0, const RasterVertex& in1, const RasterVertex& in2) {
-    const RasterVertex* v[3] = {&in0, &in1, &in2};
-    for (const RasterVertex* p : v) {
+namespace {
+
+// A triangle snapped to 28.4, wound clockwise on screen, with the box of pixels its centres
+// can cover (clamped to the target). False when it draws nothing: off the guard band, no
+// area, culled or outside the target.
+struct Snapped {
+    const RasterVertex* v[3];
+    int64_t X[3], Y[3];
+    int64_t area;
+    int minX, minY, maxX, maxY;
+};
+
+bool snapTriangle(const RenderTarget& target, const RasterState& state, const RasterVertex& in0,
+                  const RasterVertex& in1, const RasterVertex& in2, Snapped& s) {
+    s.v[0] = &in0;
+    s.v[1] = &in1;
+    s.v[2] = &in2;
+    for (const RasterVertex* p : s.v) {
         // Callers clip to the guard band; this also turns away NaN before any conversion.
         if (!(p->x >= -kGuardBand && p->x <= float(target.width) + kGuardBand &&
               p->y >= -kGuardBand && p->y <= float(target.height) + kGuardBand)) {
-            return;
+            return false;
         }
     }
-    int64_t X[3], Y[3];
     for (int k = 0; k < 3; ++k) {
-        X[k] = roundToInt(double(v[k]->x) * 16.0);
-        Y[k] = roundToInt(double(v[k]->y) * 16.0);
+        s.X[k] = roundToInt(double(s.v[k]->x) * 16.0);
+        s.Y[k] = roundToInt(double(s.v[k]->y) * 16.0);
     }
-    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return;
+    s.area = (s.X[1] - s.X[0]) * (s.Y[2] - s.Y[0]) - (s.X[2] - s.X[0]) * (s.Y[1] - s.Y[0]);
+    if (s.area == 0) return false;
     // With y growing downwards a positive area is a clockwise triangle on screen.
-    if (state.cullMode == 2 && area > 0) return;  // D3DCULL_CW
-    if (state.cullMode == 3 && area < 0) return;  // D3DCULL_CCW
-    if (area < 0) {
-        std::swap(v[1], v[2]);
-        std::swap(X[1], X[2]);
-        std::swap(Y[1], Y[2]);
-        area = -area;
+    if (state.cullMode == 2 && s.area > 0) return false;  // D3DCULL_CW
+    if (state.cullMode == 3 && s.area < 0) return false;  // D3DCULL_CCW
+    if (s.area < 0) {
+        std::swap(s.v[1], s.v[2]);
+        std::swap(s.X[1], s.X[2]);
+        std::swap(s.Y[1], s.Y[2]);
+        s.area = -s.area;
     }
-
-    Setup st;
-    const int64_t minXf = std::min({X[0], X[1], X[2]}), maxXf = std::max({X[0], X[1], X[2]});
-    const int64_t minYf = std::min({Y[0], Y[1], Y[2]}), maxYf = std::max({Y[0], Y[1], Y[2]});
+    const int64_t minXf = std::min({s.X[0], s.X[1], s.X[2]}), maxXf = std::max({s.X[0], s.X[1], s.X[2]});
+    const int64_t minYf = std::min({s.Y[0], s.Y[1], s.Y[2]}), maxYf = std::max({s.Y[0], s.Y[1], s.Y[2]});
     // Pixels whose centres (integer coordinates) can lie inside, clamped to the target.
-    st.minX = int(std::max<int64_t>(0, -((-minXf) >> 4)));
-    st.minY = int(std::max<int64_t>(0, -((-minYf) >> 4)));
-    st.maxX = int(std::min<int64_t>(target.width - 1, maxXf >> 4));
-    st.maxY = int(std::min<int64_t>(target.height - 1, maxYf >> 4));
-    if (st.minX > st.maxX || st.minY > st.maxY) return;
+    s.minX = int(std::max<int64_t>(0, -((-minXf) >> 4)));
+    s.minY = int(std::max<int64_t>(0, -((-minYf) >> 4)));
+    s.maxX = int(std::min<int64_t>(target.width - 1, maxXf >> 4));
+    s.maxY = int(std::min<int64_t>(target.height - 1, maxYf >> 4));
+    return s.minX <= s.maxX && s.minY <= s.maxY;
+}
+
+}  // namespace
+
+bool triangleBox(const RenderTarget& target, const RasterState& state, const RasterVertex& v0,
+                 const RasterVertex& v1, const RasterVertex& v2, ClipRect& box) {
+    Snapped s;
+    if (!snapTriangle(target, state, v0, v1, v2, s)) return false;
+    box = ClipRect{s.minX, s.minY, s.maxX, s.maxY};
+    return true;
+}
+
+void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
+                       const RasterVertex& in0, const RasterVertex& in1, const RasterVertex& in2) {
+    rasterizeTriangle(target, state, ClipRect{0, 0, target.width - 1, target.height - 1}, in0, in1, in2);
+}
+
+void rasterizeTriangle(const RenderTarget& target, const RasterState& state, const ClipRect& clip,
+                       const RasterVertex& in0, const RasterVertex& in1, const RasterVertex& in2) {
+    Snapped snapped;
+    if (!snapTriangle(target, state, in0, in1, in2, snapped)) return;
+    if (std::max(snapped.minX, clip.minX) > std::min(snapped.maxX, clip.maxX) ||
+        std::max(snapped.minY, clip.minY) > std::min(snapped.maxY, clip.maxY)) {
+        return;
+    }
+    const RasterVertex* const* v = snapped.v;
+    const int64_t* X = snapped.X;
+    const int64_t* Y = snapped.Y;
+    const int64_t area = snapped.area;
+    Setup st;
+    st.minX = snapped.minX;
+    st.minY = snapped.minY;
+    st.maxX = snapped.maxX;
+    st.maxY = snapped.maxY;
 
     for (int k = 0; k < 3; ++k) {
         const int i = k, j = (k + 1) % 3;
@@ -760,6 +805,12 @@ void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
         }
     }
     st.edgesFit32 = edgesFit32(st);
+    // Every decision above saw the whole triangle (so a part draws as the whole would);
+    // only now is the box narrowed to the rectangle asked for.
+    st.minX = std::max(st.minX, clip.minX);
+    st.minY = std::max(st.minY, clip.minY);
+    st.maxX = std::min(st.maxX, clip.maxX);
+    st.maxY = std::min(st.maxY, clip.maxY);
     if (target.width % kBlock == 0 && raster::wideKernelAvailable() && raster::wideKernelHandles(state, st, textured)) {
         raster::drawWide(target, state, st, textured);
         return;

@@ -47,8 +47,21 @@ struct RasterState {
 // keeps 28.4 coordinates and edge products far from overflow. Callers clip to it first.
 constexpr float kGuardBand = 8192.0f;
 
+// Pixels a triangle may touch: inclusive bounds. Drawing a triangle once per rectangle of a
+// grid gives exactly the pixels (and bits) of drawing it once whole, as long as the
+// rectangles' edges lie on multiples of 8 (the rasterizer's blocks; see raster_setup.h).
+struct ClipRect {
+    int minX, minY, maxX, maxY;
+};
+
 void rasterizeTriangle(const RenderTarget& target, const RasterState& state,
                        const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
+void rasterizeTriangle(const RenderTarget& target, const RasterState& state, const ClipRect& clip,
+                       const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
+// The pixels rasterizeTriangle may touch for this triangle, or false when it would draw
+// nothing at all (culled, no area, off the target).
+bool triangleBox(const RenderTarget& target, const RasterState& state, const RasterVertex& v0,
+                 const RasterVertex& v1, const RasterVertex& v2, ClipRect& box);
 
 // Pixels are shaded eight at a time with AVX2 where the processor has it, four at a time
 // with SSE2 otherwise, and one at a time where neither is built in; all three give the same

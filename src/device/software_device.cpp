@@ -21,10 +21,16 @@
 #include "device/picture.h"
 #include "device/rasterizer.h"
 #include "device/texture.h"
+#include "device/tile_frame.h"
+#include "device/worker_pool.h"
 
 namespace {
 
 constexpr uint32_t kMaxPrimitiveCount = 65535;
+// Tiles of this size balance best over the threads for race frames (see bench/rasterizer.cpp).
+constexpr int kTileWidth = 64, kTileHeight = 64;
+// A frame that never presents still gets drawn once this much is waiting.
+constexpr size_t kMaxPending = 1 << 20;
 constexpr uint32_t kTopDisable = 1;
 constexpr uint32_t kTopSelectArg2 = 3;
 constexpr uint32_t kArgCurrent = 1;  // at stage 0 the current colour is the diffuse colour
@@ -113,7 +119,9 @@ struct ScreenVertexIn {
 struct SoftwareDevice::Impl {
     Impl(int w, int h)
         : width(w), height(h), color(size_t(w) * size_t(h), 0xFF000000u),
-          depth(size_t(w) * size_t(h), 1.0f) {}
+          depth(size_t(w) * size_t(h), 1.0f) {
+        frame.configure(width, height, kTileWidth, kTileHeight);
+    }
 
     int width, height;
     std::vector<uint32_t> color;
@@ -128,8 +136,17 @@ struct SoftwareDevice::Impl {
     std::vector<ClipVertex> clip;
     std::vector<unsigned> codes;
     std::vector<RasterVertex> projected;
+    // Drawing on several threads: the pool, and the frame recorded for it.
+    std::unique_ptr<WorkerPool> pool;
+    TileFrame frame;
 
     RenderTarget target() { return RenderTarget{color.data(), depth.data(), width, height}; }
+    bool deferred() const { return pool != nullptr; }
+    // Draws what is recorded; everything that reads the buffers or frees a texture a
+    // recorded triangle may use comes here first.
+    void flush() {
+        if (pool) frame.draw(target(), *pool);
+    }
 
     const Texture* texture(TextureHandle h) const {
         if (h <= 0 || size_t(h) > textures.size()) return nullptr;
@@ -162,6 +179,10 @@ struct SoftwareDevice::Impl {
     }
 
     void drawFan(const RasterState& rs, const RasterVertex* polygon, int count) {
+        if (deferred()) {
+            for (int i = 1; i + 1 < count; ++i) frame.triangle(polygon[0], polygon[i], polygon[i + 1]);
+            return;
+        }
         const RenderTarget t = target();
         for (int i = 1; i + 1 < count; ++i) {
             rasterizeTriangle(t, rs, polygon[0], polygon[i], polygon[i + 1]);
@@ -255,10 +276,31 @@ SoftwareDevice::~SoftwareDevice() = default;
 int SoftwareDevice::width() const { return impl_->width; }
 int SoftwareDevice::height() const { return impl_->height; }
 
+void SoftwareDevice::setThreads(int threads) {
+    if (threads <= 0) threads = availableProcessors();
+    if (threads == this->threads()) return;
+    impl_->flush();
+    impl_->pool.reset();
+    if (threads > 1) impl_->pool = std::make_unique<WorkerPool>(threads);
+}
+
+int SoftwareDevice::threads() const { return impl_->pool ? impl_->pool->threads() : 1; }
+
+void SoftwareDevice::setTileSize(int width, int height) {
+    impl_->flush();
+    impl_->frame.configure(impl_->width, impl_->height, width, height);
+}
+
 void SoftwareDevice::setPresenter(Presenter presenter) { impl_->presenter = std::move(presenter); }
 const SoftwareDevice::Presenter& SoftwareDevice::presenter() const { return impl_->presenter; }
-const uint32_t* SoftwareDevice::colorBuffer() const { return impl_->color.data(); }
-const float* SoftwareDevice::depthBuffer() const { return impl_->depth.data(); }
+const uint32_t* SoftwareDevice::colorBuffer() const {
+    impl_->flush();
+    return impl_->color.data();
+}
+const float* SoftwareDevice::depthBuffer() const {
+    impl_->flush();
+    return impl_->depth.data();
+}
 
 namespace {
 
@@ -289,12 +331,16 @@ void fillAll(std::vector<float>& values, float value) {
 }  // namespace
 
 void SoftwareDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t) {
-    if (flags & D3DCLEAR_TARGET) fillAll(impl_->color, color);
-    if (flags & D3DCLEAR_ZBUFFER) {
-        // Depth lives in 0..1; NaN clears to the far end.
-        const float clamped = z >= 0.0f ? std::min(z, 1.0f) : (z < 0.0f ? 0.0f : 1.0f);
-        fillAll(impl_->depth, clamped);
+    // Depth lives in 0..1; NaN clears to the far end.
+    const float clamped = z >= 0.0f ? std::min(z, 1.0f) : (z < 0.0f ? 0.0f : 1.0f);
+    flags &= D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
+    if (flags == 0) return;
+    if (impl_->deferred()) {
+        impl_->frame.clear(flags, color, clamped);
+        return;
     }
+    if (flags & D3DCLEAR_TARGET) fillAll(impl_->color, color);
+    if (flags & D3DCLEAR_ZBUFFER) fillAll(impl_->depth, clamped);
 }
 
 void SoftwareDevice::BeginScene() {}
@@ -302,6 +348,7 @@ void SoftwareDevice::EndScene() {}
 
 bool SoftwareDevice::Present() {
     // Once a presentation has failed the device stays lost until Reset, as the game expects.
+    impl_->flush();
     if (impl_->lost) return false;
     if (impl_->presenter && !impl_->presenter(impl_->color.data(), impl_->width, impl_->height)) {
         impl_->lost = true;
@@ -391,6 +438,10 @@ void SoftwareDevice::DrawPrimitiveUP(uint32_t primitiveType, uint32_t primitiveC
         flat = c == first;
     }
     const RasterState rs = impl_->rasterState(flat, first);
+    if (impl_->deferred()) {
+        if (impl_->frame.pending() >= kMaxPending) impl_->flush();
+        impl_->frame.setState(rs);
+    }
     if (format == kWorldVertexFormat) {
         impl_->drawWorld(rs, bytes, count, stride);
     } else {
@@ -411,5 +462,6 @@ TextureHandle SoftwareDevice::CreateTextureFromFile(const std::string& path, std
 
 void SoftwareDevice::ReleaseTexture(TextureHandle texture) {
     if (texture <= 0 || size_t(texture) > impl_->textures.size()) return;
+    impl_->flush();  // recorded triangles may still read it
     impl_->textures[size_t(texture) - 1].reset();
 }

@@ -1,6 +1,10 @@
 // The CPU rasterizer behind the Device contract: an A8R8G8B8 colour buffer and a depth
-// buffer (640 x 480 unless made larger), triangle fans of world (0x142) and screen (0x144)
-// vertices, textures with full mip chains.
+// buffer (640 x 480 unless asked otherwise), triangle fans of world (0x142) and screen
+// (0x144) vertices, textures with full mip chains.
+//
+// With more than one drawing thread, the triangles of a frame are recorded as they come and
+// drawn at Present (or whenever the colour or depth buffer is read), tile by tile on every
+// thread; the picture is bit for bit the one a single thread draws.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +35,17 @@ public:
     int width() const;
     int height() const;
 
+    // Drawing threads, the caller's included (1 draws each call as it comes; 0 or less: one
+    // per processor this process may run on).
+    void setThreads(int threads);
+    int threads() const;
+    // The tiles a frame is cut into when drawn by several threads: multiples of 8 pixels; a
+    // width of 0 makes bands of whole rows. For measurements: the picture does not change.
+    void setTileSize(int width, int height);
+
     void setPresenter(Presenter presenter);
     const Presenter& presenter() const;
+    // The pictures so far (whatever is recorded is drawn first): width * height values.
     const uint32_t* colorBuffer() const;
     // The depth buffer, width() * height() values, for tests.
     const float* depthBuffer() const;

@@ -33,6 +33,7 @@ struct Options {
     // the desktop's largest 4:3 size in full screen).
     int resolutionWidth = 0;
     int resolutionHeight = 0;
+    int threads = 0;                // --threads N: drawing threads; 0: one per processor available
 
     bool mute = false;              // --mute: start with the sound off
     int volume = 100;               // --volume N, 0..100

@@ -88,6 +88,7 @@ HeadlessDevice makeHeadlessDevice(const Options& options) {
         d.discarding = std::make_unique<NullDevice>();
     else
         d.drawing = std::make_unique<DrawingDevice>(chooseDrawingSize(options));
+    if (d.drawing) d.drawing->software().setThreads(options.threads);
     return d;
 }
 

@@ -106,11 +106,13 @@ std::string formatTimedemo(const std::string& path, const TimedemoFigures& f) {
     std::snprintf(text, sizeof text,
                   "timedemo %s: %lld frames (%lld drawn) in %.3f s, %.1f fps\n"
                   "simulation per frame: median %.3f ms, worst %.3f ms (frame %lld)\n"
-                  "drawing per frame:    median %.3f ms, worst %.3f ms (frame %lld)\n",
+                  "drawing per frame:    median %.3f ms, worst %.3f ms (frame %lld)\n"
+                  "drawn at %d x %d on %d thread%s\n",
                   path.c_str(), static_cast<long long>(f.frames),
                   static_cast<long long>(f.drawnFrames), f.totalSeconds, f.framesPerSecond,
                   f.simulationMedian, f.simulationWorst, static_cast<long long>(f.simulationWorstFrame),
-                  f.drawingMedian, f.drawingWorst, static_cast<long long>(f.drawingWorstFrame));
+                  f.drawingMedian, f.drawingWorst, static_cast<long long>(f.drawingWorstFrame), f.width,
+                  f.height, f.threads, f.threads == 1 ? "" : "s");
     return text;
 }
 
@@ -135,6 +137,7 @@ int runTimedemo(const Options& options) {
     SilentPlatform silent;
     ReplayPlatform player(decoder, silent, false);
     DrawingDevice drawingDevice(chooseDrawingSize(options));
+    drawingDevice.software().setThreads(options.threads);
     TimingDevice device(drawingDevice.device());
 
     std::vector<double> simulation, drawing;
@@ -177,6 +180,9 @@ int runTimedemo(const Options& options) {
     f.framesPerSecond = f.totalSeconds > 0 ? static_cast<double>(f.frames) / f.totalSeconds : 0;
     f.simulationMedian = medianOf(simulation);
     f.drawingMedian = medianOf(drawing);
+    f.width = drawingDevice.software().width();
+    f.height = drawingDevice.software().height();
+    f.threads = drawingDevice.software().threads();
     worst(simulation, frameOf, f.simulationWorst, f.simulationWorstFrame);
     worst(drawing, drawnFrameOf, f.drawingWorst, f.drawingWorstFrame);
     std::fputs(formatTimedemo(options.timedemoPath, f).c_str(), stdout);

@@ -19,6 +19,8 @@ struct TimedemoFigures {
     double simulationMedian = 0, simulationWorst = 0;
     double drawingMedian = 0, drawingWorst = 0;
     int64_t simulationWorstFrame = 0, drawingWorstFrame = 0;
+    // What drew: the picture's size and the device's drawing threads.
+    int width = 0, height = 0, threads = 0;
 };
 
 // The median and maximum of per-frame times (milliseconds); 0 for an empty list.

@@ -83,6 +83,7 @@ int runWindow(const Options& options) {
     // reported before any window opens.
     auto drawing = std::make_unique<DrawingDevice>(plan.picture);
     SoftwareDevice& software = drawing->software();
+    software.setThreads(options.threads);
     Device& device = drawing->device();
     software.setPresenter([&view](const uint32_t* pixels, int width, int height) {
         return presentPicture(view, pixels, width, height);

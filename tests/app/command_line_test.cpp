@@ -20,7 +20,7 @@ TEST(ParseOptions, ReadsEveryOption) {
                              "shot%d.png", "--shot-at", "1,30,900", "--scale", "3", "--resolution", "1920x1440",
                              "--record",
                              "r.rec", "--replay", "p.rec", "--timedemo", "d.rec", "--mute",
-                             "--volume", "40", "--audio-out", "run.wav"});
+                             "--volume", "40", "--audio-out", "run.wav", "--threads", "256"});
     ASSERT_TRUE(r.ok) << r.error;
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -45,6 +45,7 @@ TEST(ParseOptions, ReadsEveryOption) {
     EXPECT_TRUE(o.mute);
     EXPECT_EQ(o.volume, 40);
     EXPECT_EQ(o.audioOutPath, "run.wav");
+    EXPECT_EQ(o.threads, 256);
     EXPECT_FALSE(o.fullScreen);
 }
 
@@ -60,6 +61,7 @@ TEST(ParseOptions, DefaultsWithNoArguments) {
     EXPECT_TRUE(r.options.audioOutPath.empty());
     EXPECT_EQ(r.options.resolutionWidth, 0);
     EXPECT_EQ(r.options.resolutionHeight, 0);
+    EXPECT_EQ(r.options.threads, 0);  // the device takes one per processor available
 }
 
 TEST(ParseOptions, FullScreenRuleLooksAtTheJoinedText) {
@@ -127,6 +129,10 @@ TEST(ParseOptions, RejectsBadOptionsAndValuesNamingThem) {
         {{"--volume", "101"}, "101"},
         {{"--volume", "-1"}, "-1"},
         {{"--volume"}, "--volume"},
+        {{"--threads", "0"}, "--threads"},
+        {{"--threads", "257"}, "257"},
+        {{"--threads", "two"}, "two"},
+        {{"--threads"}, "--threads"},
         {{"--mute=yes"}, "--mute"},
         {{"--audio-out", "run.wav"}, "--headless"},
         {{"--headless", "--steps", "1", "--audio-out="}, "--audio-out"},
@@ -148,7 +154,7 @@ TEST(ParseOptions, HelpListsEveryOptionAndNoneContainsMinusF) {
                              "--steps",  "--script",   "--seed",      "--trace",
                              "--nodraw", "--clock-start", "--autopilot", "--screenshot",
                              "--shot-at", "--record",  "--replay",    "--timedemo",
-                             "--mute",   "--volume",   "--audio-out", "--resolution"};
+                             "--mute",   "--volume",   "--audio-out", "--resolution", "--threads"};
     for (const char* name : options) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
         EXPECT_EQ(std::string(name).find("-f"), std::string::npos) << name;

@@ -288,8 +288,9 @@ TEST_F(ReplayE2E, TimedemoReportsItsFigures) {
     const RunResult recorded = run(headless("--nodraw --script " + path("short.txt") + " --record " +
                                             path("short.rec") + " --trace " + path("t.csv")));
     ASSERT_EQ(recorded.status, 0) << recorded.err;
-    const RunResult r = run("--data " + kData + " --timedemo " + path("short.rec"));
+    const RunResult r = run("--data " + kData + " --timedemo " + path("short.rec") + " --threads 3");
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\ndrawn at 640 x 480 on 3 threads\n"), std::string::npos) << r.out;
     // A frame after a late one is not drawn, in a timedemo as in the game.
     const auto rows = readTrace(path("t.csv"));
     long long undrawn = 0;

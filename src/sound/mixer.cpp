@@ -1,5 +1,6 @@
 #include "sound/mixer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,8 +31,8 @@ inline int16_t toSample(float v) {
 
 Mixer::Mixer(const SoundBank& bank)
     : bank_(bank),
-      glide_(static_cast<float>(1.0 - std::exp(-1.0 / (bank.sampleRate * 0.012)))),
-      jitterGlide_(static_cast<float>(1.0 - std::exp(-1.0 / (bank.sampleRate * 0.02)))) {
+      glide_(static_cast<float>(1.0 - std::exp(-kControlFrames / (bank.sampleRate * 0.012)))),
+      jitterGlide_(static_cast<float>(1.0 - std::exp(-kControlFrames / (bank.sampleRate * 0.02)))) {
     for (int i = 0; i < kCartCount; ++i) {
         CartVoice& v = carts_[i];
         v.noise = 0x9e3779b9u * static_cast<uint32_t>(i + 1);
@@ -83,6 +84,17 @@ void Mixer::apply(const SoundMessage& message) {
     v.rumbleRight.target = t.rumble.right;
 }
 
+namespace {
+
+// The next control block's end point and the straight line to it.
+inline void planGlide(float& now, float& end, float& delta, float target, float step, int frames) {
+    end = now;
+    glideTo(end, target, step);
+    delta = (end - now) / static_cast<float>(frames);
+}
+
+}  // namespace
+
 void Mixer::render(int16_t* out, int frames, float master) {
     if (master_ < 0.0f) master_ = master;
     const float* engine = bank_.engineCycle.data();
@@ -90,89 +102,120 @@ void Mixer::render(int16_t* out, int frames, float master) {
     const std::vector<float>& rumble = bank_.loops[static_cast<int>(Loop::rumble)];
     const auto skidLength = static_cast<uint32_t>(skid.size());
     const auto rumbleLength = static_cast<uint32_t>(rumble.size());
-    const double rate = bank_.sampleRate;
-    const float step = glide_;
+    const double perSample = 1.0 / bank_.sampleRate;
 
-    for (int f = 0; f < frames; ++f) {
-        float left = 0.0f, right = 0.0f;
-        float sumLeft = 0.0f, sumRight = 0.0f;
-
+    for (int done = 0; done < frames; done += kControlFrames) {
+        const int count = std::min(kControlFrames, frames - done);
+        // A block shorter than the rest (the end of a buffer) covers its share of the curve.
+        const float step = count == kControlFrames
+                               ? glide_
+                               : glide_ * static_cast<float>(count) / kControlFrames;
         for (CartVoice& v : carts_) {
-            glideTo(v.hz.now, v.hz.target, step);
-            glideTo(v.engineLeft.now, v.engineLeft.target, step);
-            glideTo(v.engineRight.now, v.engineRight.target, step);
-            glideTo(v.skidLeft.now, v.skidLeft.target, step);
-            glideTo(v.skidRight.now, v.skidRight.target, step);
-            glideTo(v.rumbleLeft.now, v.rumbleLeft.target, step);
-            glideTo(v.rumbleRight.now, v.rumbleRight.target, step);
-
-            // The engine runs on silently when it is not heard, so it comes back in phase.
-            const double increment = v.hz.now * (1.0f + v.jitter) / rate;
-            v.phase += increment;
-            if (v.phase >= 1.0) {
-                v.phase -= std::floor(v.phase);
-                // Each firing comes a little early or late: eight engines at one speed
-                // never lock into one tone.
-                v.jitterTarget = 0.02f * noiseOf(v.noise);
+            for (Glide* g : {&v.hz, &v.engineLeft, &v.engineRight, &v.skidLeft, &v.skidRight,
+                             &v.rumbleLeft, &v.rumbleRight}) {
+                planGlide(g->now, g->end, g->delta, g->target, step, count);
             }
-            v.halfPhase += increment * 0.5;
-            if (v.halfPhase >= 1.0) v.halfPhase -= std::floor(v.halfPhase);
             glideTo(v.jitter, v.jitterTarget, jitterGlide_);
+        }
+        float masterEnd = master_;
+        glideTo(masterEnd, master, step);
+        const float masterDelta = (masterEnd - master_) / static_cast<float>(count);
 
-            if (v.engineLeft.now > 0.0f || v.engineRight.now > 0.0f) {
-                const double position = v.phase * kEngineTableSize;
-                const int i0 = static_cast<int>(position) & (kEngineTableSize - 1);
-                const int i1 = (i0 + 1) & (kEngineTableSize - 1);
-                const auto frac = static_cast<float>(position - std::floor(position));
-                const float wave = engine[i0] + (engine[i1] - engine[i0]) * frac;
-                const auto triangle = static_cast<float>(std::fabs(2.0 * v.halfPhase - 1.0));
-                const float s = wave * (0.8f + 0.2f * triangle);
-                left += s * v.engineLeft.now;
-                right += s * v.engineRight.now;
-                sumLeft += v.engineLeft.now;
-                sumRight += v.engineRight.now;
-            }
-            if (skidLength > 0) {
-                if (v.skidLeft.now > 0.0f || v.skidRight.now > 0.0f) {
-                    const float s = skid[v.skidAt];
-                    left += s * v.skidLeft.now;
-                    right += s * v.skidRight.now;
-                    sumLeft += v.skidLeft.now;
-                    sumRight += v.skidRight.now;
+        for (int f = done; f < done + count; ++f) {
+            float left = 0.0f, right = 0.0f;
+            float sumLeft = 0.0f, sumRight = 0.0f;
+
+            for (CartVoice& v : carts_) {
+                v.hz.now += v.hz.delta;
+                v.engineLeft.now += v.engineLeft.delta;
+                v.engineRight.now += v.engineRight.delta;
+                v.skidLeft.now += v.skidLeft.delta;
+                v.skidRight.now += v.skidRight.delta;
+                v.rumbleLeft.now += v.rumbleLeft.delta;
+                v.rumbleRight.now += v.rumbleRight.delta;
+
+                // The engine runs on silently when it is not heard, so it comes back in phase.
+                // The increment is under one cycle per sample for any pitch the game asks for.
+                const double increment = v.hz.now * (1.0f + v.jitter) * perSample;
+                v.phase += increment;
+                if (v.phase >= 1.0) {
+                    v.phase -= 1.0;
+                    // Each firing comes a little early or late: eight engines at one speed
+                    // never lock into one tone.
+                    v.jitterTarget = 0.02f * noiseOf(v.noise);
                 }
-                if (++v.skidAt >= skidLength) v.skidAt = 0;
-            }
-            if (rumbleLength > 0) {
-                if (v.rumbleLeft.now > 0.0f || v.rumbleRight.now > 0.0f) {
-                    const float s = rumble[v.rumbleAt];
-                    left += s * v.rumbleLeft.now;
-                    right += s * v.rumbleRight.now;
-                    sumLeft += v.rumbleLeft.now;
-                    sumRight += v.rumbleRight.now;
+                v.halfPhase += increment * 0.5;
+                if (v.halfPhase >= 1.0) v.halfPhase -= 1.0;
+
+                const float el = v.engineLeft.now, er = v.engineRight.now;
+                if (el > 0.0f || er > 0.0f) {
+                    const double position = v.phase * kEngineTableSize;
+                    const int whole = static_cast<int>(position);
+                    const auto frac = static_cast<float>(position - whole);
+                    const int i0 = whole & (kEngineTableSize - 1);
+                    const int i1 = (i0 + 1) & (kEngineTableSize - 1);
+                    const float wave = engine[i0] + (engine[i1] - engine[i0]) * frac;
+                    const auto triangle = static_cast<float>(std::fabs(2.0 * v.halfPhase - 1.0));
+                    const float s = wave * (0.8f + 0.2f * triangle);
+                    left += s * el;
+                    right += s * er;
+                    sumLeft += el;
+                    sumRight += er;
                 }
-                if (++v.rumbleAt >= rumbleLength) v.rumbleAt = 0;
+                if (skidLength > 0) {
+                    const float sl = v.skidLeft.now, sr = v.skidRight.now;
+                    if (sl > 0.0f || sr > 0.0f) {
+                        const float s = skid[v.skidAt];
+                        left += s * sl;
+                        right += s * sr;
+                        sumLeft += sl;
+                        sumRight += sr;
+                    }
+                    if (++v.skidAt >= skidLength) v.skidAt = 0;
+                }
+                if (rumbleLength > 0) {
+                    const float rl = v.rumbleLeft.now, rr = v.rumbleRight.now;
+                    if (rl > 0.0f || rr > 0.0f) {
+                        const float s = rumble[v.rumbleAt];
+                        left += s * rl;
+                        right += s * rr;
+                        sumLeft += rl;
+                        sumRight += rr;
+                    }
+                    if (++v.rumbleAt >= rumbleLength) v.rumbleAt = 0;
+                }
             }
+
+            for (OneShot& s : shots_) {
+                if (s.clip < 0) continue;
+                const std::vector<float>& clip = bank_.clips[s.clip];
+                const float fade = s.at < kFadeIn
+                                       ? static_cast<float>(s.at + 1) / static_cast<float>(kFadeIn)
+                                       : 1.0f;
+                const float gl = s.gain.left * fade;
+                const float gr = s.gain.right * fade;
+                const float v = clip[s.at];
+                left += v * gl;
+                right += v * gr;
+                sumLeft += gl;
+                sumRight += gr;
+                if (++s.at >= clip.size()) s.clip = -1;
+            }
+
+            const float scaleLeft = sumLeft > kHeadroom ? kHeadroom / sumLeft : 1.0f;
+            const float scaleRight = sumRight > kHeadroom ? kHeadroom / sumRight : 1.0f;
+            master_ += masterDelta;
+            out[2 * f] = toSample(left * scaleLeft * master_);
+            out[2 * f + 1] = toSample(right * scaleRight * master_);
         }
 
-        for (OneShot& s : shots_) {
-            if (s.clip < 0) continue;
-            const std::vector<float>& clip = bank_.clips[s.clip];
-            const float fade =
-                s.at < kFadeIn ? static_cast<float>(s.at + 1) / static_cast<float>(kFadeIn) : 1.0f;
-            const float gl = s.gain.left * fade;
-            const float gr = s.gain.right * fade;
-            const float v = clip[s.at];
-            left += v * gl;
-            right += v * gr;
-            sumLeft += gl;
-            sumRight += gr;
-            if (++s.at >= clip.size()) s.clip = -1;
+        // The block ends exactly where it was planned to: no drift from the sums of deltas.
+        for (CartVoice& v : carts_) {
+            for (Glide* g : {&v.hz, &v.engineLeft, &v.engineRight, &v.skidLeft, &v.skidRight,
+                             &v.rumbleLeft, &v.rumbleRight}) {
+                g->now = g->end;
+            }
         }
-
-        const float scaleLeft = sumLeft > kHeadroom ? kHeadroom / sumLeft : 1.0f;
-        const float scaleRight = sumRight > kHeadroom ? kHeadroom / sumRight : 1.0f;
-        glideTo(master_, master, step);
-        out[2 * f] = toSample(left * scaleLeft * master_);
-        out[2 * f + 1] = toSample(right * scaleRight * master_);
+        master_ = masterEnd;
     }
 }

@@ -15,6 +15,7 @@
 #include "sound/sound_bank.h"
 
 constexpr float kHeadroom = 0.9f;
+constexpr int kControlFrames = 16;
 constexpr int kOneShotVoices = 16;
 
 // One cart's continuous sounds as they should be now; the mixer glides towards them.
@@ -49,9 +50,14 @@ public:
     void render(int16_t* out, int frames, float master);
 
 private:
+    // A gain or pitch on its way to its target. The glide's curve is worked out once per
+    // control block of kControlFrames samples and followed in straight lines in between, so
+    // a sample costs one add per value.
     struct Glide {
         float now = 0.0f;
         float target = 0.0f;
+        float end = 0.0f;    // where this control block ends
+        float delta = 0.0f;  // per sample within it
     };
     struct CartVoice {
         double phase = 0.0;      // of the engine cycle, 0..1
@@ -70,7 +76,7 @@ private:
     };
 
     const SoundBank& bank_;
-    float glide_;      // per-sample step fraction of every glide
+    float glide_;      // fraction of the way to the target a glide covers in a control block
     float jitterGlide_;
     CartVoice carts_[kCartCount];
     OneShot shots_[kOneShotVoices];

@@ -85,6 +85,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event, ShellState& shell) {
             if (code == SDL_SCANCODE_F12 && !event.key.repeat && onScreenshotKey) {
                 onScreenshotKey();
             }
+            if (code == SDL_SCANCODE_M && !event.key.repeat && onMuteKey) onMuteKey();
             noteKey(keys_, code, true);
             break;
         }

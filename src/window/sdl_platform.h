@@ -31,6 +31,8 @@ public:
 
     // Called on a press of F12 (the screenshot key); nothing happens while it is empty.
     std::function<void()> onScreenshotKey;
+    // Called on a press of M (sound off and on); the game never sees the key.
+    std::function<void()> onMuteKey;
 
 private:
     SdlView& view_;

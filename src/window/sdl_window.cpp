@@ -9,6 +9,7 @@
 
 #include "frontend/drawing_device.h"
 #include "replay/replay_session.h"
+#include "window/sdl_audio.h"
 #include "window/sdl_controller.h"
 #include "window/sdl_platform.h"
 #include "window/sdl_view.h"
@@ -110,7 +111,9 @@ int runWindow(const Options& options) {
     SdlController controller;
     game->shell.controllerPresent = openController(controller) ? 1 : 0;
 
+    SdlAudio audio;
     SdlPlatform platform(view, controller, makeKeyBindings(options.bindings));
+    platform.onMuteKey = [&audio] { toggleMute(audio); };
     // Between frames the colour buffer holds the last picture presented: what is on screen.
     // It is saved at the size it was drawn at.
     platform.onScreenshotKey = [&software] {
@@ -135,16 +138,26 @@ int runWindow(const Options& options) {
                                                                  : std::string();
     RecordsOnScreen records(replayOpened ? recordsPath : std::string(), *game, device);
     if (replayOpened) {
+        // The sound is the one part that may be missing: the game plays on without it.
+        std::string why;
+        if (!openAudio(audio, options, why)) {
+            std::fprintf(stderr, "plonko: %s: playing without sound\n", why.c_str());
+            std::fflush(stderr);
+        }
+        GameSound* sound = audio.sound.get();
         runMessageLoop(*game, replay.platform(), records.device(), [&](const Game& g) {
             replay.endFrame(g);
             records.afterStep(g);
+            // After the step and the recording's checksum: sound only reads what the step left.
+            if (sound) sound->afterStep(g);
         });
     } else {
         std::fprintf(stderr, "plonko: %s\n", replayError.c_str());
     }
 
-    // Textures first, then the device that owns them, the renderer and window behind it,
-    // and the pad last of all.
+    // The sound first (its callback must stop before anything it reads goes), textures next,
+    // then the device that owns them, the renderer and window behind it, and the pad last.
+    closeAudio(audio);
     releaseTextures(*game, device);
     drawing.reset();
     closeView(view);

@@ -123,6 +123,25 @@ TEST_F(SdlPlatformTest, ScreenshotKeyFiresOncePerPress) {
     }
 }
 
+TEST_F(SdlPlatformTest, MuteKeyFiresOncePerPressAndTheGameNeverSeesIt) {
+    int toggles = 0;
+    platform->onMuteKey = [&toggles] { ++toggles; };
+    for (int press = 0; press < 2; ++press) {
+        push(key(SDL_KEYDOWN, SDL_SCANCODE_M));
+        SDL_Event repeat = key(SDL_KEYDOWN, SDL_SCANCODE_M);
+        repeat.key.repeat = 1;
+        push(repeat);
+        drain();
+        for (int vk : {kVkLeft, kVkRight, kVkSpace, kVkShift, kVkEnter, kVkNumpad0}) {
+            EXPECT_FALSE(platform->keyDown(vk)) << vk;
+        }
+        push(key(SDL_KEYUP, SDL_SCANCODE_M));
+        push(key(SDL_KEYDOWN, SDL_SCANCODE_N));
+        drain();
+    }
+    EXPECT_EQ(toggles, 2);
+}
+
 // At --scale 2 the window is 1280 x 960 but the game still sees 640 x 480 client pixels,
 // and a move off the picture leaves the last position alone.
 TEST_F(SdlPlatformTest, MouseMovesArriveInPicturePixels) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -278,6 +279,60 @@ TEST_F(WindowTest, DummyVideoDriverStartsAndRunsUntilSigterm) {
     ASSERT_TRUE(game.running()) << stderrText();
     expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
     EXPECT_EQ(stderrText().find("Direct3D"), std::string::npos) << stderrText();
+}
+
+// Sound through SDL's own audio callback: SDL's disk driver writes what the mixer gave it
+// to a file. A recorded run brings the countdown beeps and the engines; muted, the file holds
+// nothing but zeros.
+TEST_F(WindowTest, SoundReachesTheAudioDeviceAndMuteSilencesIt) {
+    struct Case {
+        const char* name;
+        bool mute;
+    };
+    for (const Case c : {Case{"playing", false}, Case{"muted", true}}) {
+        const fs::path raw = dir_ / (std::string(c.name) + ".raw");
+        std::vector<std::string> args{kGame, "--data", kData, "--replay",
+                                      std::string(PLONKO_SOURCE_DIR) +
+                                          "/tests/data/replays/jump_mouse.rec"};
+        if (c.mute) args.push_back("--mute");
+        Child game(args,
+                   gameEnv({{"SDL_VIDEODRIVER", "dummy"},
+                            {"SDL_AUDIODRIVER", "disk"},
+                            {"SDL_DISKAUDIOFILE", raw.string()}}),
+                   dir_ / "game.out", dir_ / "game.err", dir_);
+        ASSERT_TRUE(game.started());
+        std::this_thread::sleep_for(7s);
+        ASSERT_TRUE(game.running()) << stderrText();
+        expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
+        EXPECT_EQ(stderrText().find("without sound"), std::string::npos) << stderrText();
+        const std::string bytes = readFile(raw);
+        // At least two seconds of 48 kHz 16-bit stereo.
+        ASSERT_GT(bytes.size(), 2u * 48000u * 4u) << c.name;
+        int peak = 0;
+        for (size_t k = 0; k + 1 < bytes.size(); k += 2) {
+            int16_t v;
+            std::memcpy(&v, bytes.data() + k, 2);
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+        }
+        if (c.mute) {
+            EXPECT_EQ(peak, 0) << c.name;
+        } else {
+            EXPECT_GT(peak, 1000) << c.name;
+        }
+    }
+}
+
+TEST_F(WindowTest, WithoutAnAudioDeviceTheGamePlaysSilentAndSaysSoInOneLine) {
+    Child game({kGame, "--data", kData},
+               gameEnv({{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}),
+               dir_ / "game.out", dir_ / "game.err", dir_);
+    ASSERT_TRUE(game.started());
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(game.running()) << stderrText();
+    expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
+    const std::string err = stderrText();
+    EXPECT_NE(err.find("playing without sound"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 // Under X, as a player would: the title, Space, the course selection, Space, the countdown,

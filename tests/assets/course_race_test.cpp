@@ -180,3 +180,58 @@ TEST(CourseRacesCompared, LapTimesDifferBetweenCourses) {
         }
     }
 }
+
+#ifdef PLONKO_COURSE_SWEEP
+namespace {
+
+// The sweep's own account of one race: the frame of each cart's tenth pass, 0 if never.
+bool sweepFinishes(int course, int seed, int finish[8], std::string& error) {
+    const std::string command = std::string(PLONKO_COURSE_SWEEP) + " races " + builtDataDir() + " " + kStems[course] +
+                                " " + std::to_string(seed) + " 1";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) {
+        error = "cannot run " + command;
+        return false;
+    }
+    char line[512];
+    bool found = false;
+    const std::string head = std::string("race ") + kStems[course] + " seed " + std::to_string(seed) + " finish";
+    while (std::fgets(line, sizeof line, out)) {
+        if (std::string(line).rfind(head, 0) != 0) continue;
+        std::istringstream in(line + head.size());
+        found = true;
+        for (int k = 0; k < 8; ++k) found = found && static_cast<bool>(in >> finish[k]);
+    }
+    pclose(out);
+    if (!found) error = "no race line from " + command;
+    return found;
+}
+
+}  // namespace
+
+// The sweep program runs races in its own process, from an optimised build of the simulation,
+// so its figures are only worth anything if its races are the game's races. Per course two
+// seeds: one where every cart finishes and one where the computer drivers lose a cart, so both
+// outcomes are compared. Frames count from the first frame the carts move.
+TEST(CourseSweep, RacesAreTheGamesOwn) {
+    const int seeds[5][2] = {{3, 16}, {3, 1}, {3, 1}, {3, 1}, {3, 1}};
+    std::vector<std::pair<int, int>> races;
+    for (int course = 0; course < 5; ++course)
+        for (int seed : seeds[course]) races.push_back({course, seed});
+    const std::vector<RaceResult> results = runRaces(races);
+    for (size_t r = 0; r < races.size(); ++r) {
+        const auto [course, seed] = races[r];
+        ASSERT_TRUE(results[r].ran) << results[r].error;
+        int sweep[8] = {};
+        std::string error;
+        ASSERT_TRUE(sweepFinishes(course, seed, sweep, error)) << error;
+        for (int k = 0; k < 8; ++k) {
+            // The game ran a little longer than the sweep's 7000 frames; later finishes are
+            // "never" to the sweep.
+            int game = results[r].finish[k] > 0 ? results[r].finish[k] - results[r].raceStart : 0;
+            if (game > kFrameLimit) game = 0;
+            EXPECT_EQ(sweep[k], game) << kStems[course] << " seed " << seed << " cart " << k;
+        }
+    }
+}
+#endif

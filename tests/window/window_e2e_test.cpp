@@ -582,6 +582,35 @@ TEST_F(XWindowTest, FullScreenFitsThePictureAndScaleEnlargesTheWindow) {
     for (const ShownCase& c : cases) expectShown(c);
 }
 
+// F12 saves the picture as it was drawn: at the --resolution size, not cut down to 640 x 480
+// and not as large as the window shows it.
+TEST_F(XWindowTest, F12SavesThePictureAtTheSizeItIsDrawn) {
+    const std::optional<Image> title =
+        headlessFrame("10\n", 5, "title-800", {"--resolution", "800x600"});
+    ASSERT_TRUE(title);
+    Child game({kGame, "--data", kData, "--resolution", "800x600", "--scale", "2"}, gameXenv_,
+               dir_ / "game.out", dir_ / "game.err", dir_);
+    const std::string window = waitForWindow(game);
+    ASSERT_FALSE(window.empty()) << stderrText();
+    ASSERT_TRUE(shootWhenDrawn(window, "window-800")) << stderrText();
+    ASSERT_TRUE(x({"/usr/bin/xdotool", "mousemove", "--window", window, "400", "300"}));
+    ASSERT_TRUE(x({"/usr/bin/xdotool", "windowfocus", "--sync", window}));
+    const fs::path saved = dir_ / "plonko-0001.png";
+    for (int i = 0; i < 50 && !fs::exists(saved); ++i) {
+        ASSERT_TRUE(x({"/usr/bin/xdotool", "key", "F12"}));
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(fs::exists(saved)) << stderrText();
+    std::this_thread::sleep_for(200ms);  // written whole before it is read
+    const std::optional<Image> shot = loadImage(saved, dir_);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, 800);
+    EXPECT_EQ(shot->height, 600);
+    if (shot->width == 800 && shot->height == 600)
+        EXPECT_GT(matchShare(*shot, *title, 0, 0, 800, 600), 0.99);
+    expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
+}
+
 // A desktop that is not 4:3: full screen draws the largest 4:3 picture it holds and leaves
 // black bars beside it.
 class WideXWindowTest : public XWindowTest {

@@ -27,8 +27,11 @@
 namespace {
 
 constexpr uint32_t kMaxPrimitiveCount = 65535;
-// Tiles of this size balance best over the threads for race frames (see bench/rasterizer.cpp).
-constexpr int kTileWidth = 64, kTileHeight = 64;
+// On several threads a frame is drawn in bands of 16 whole rows. Measured on race frames
+// (bench_rasterizer --tiles) against square tiles of 32 to 128 pixels, bands cost the least
+// processor time and drew the most frames a second, more so the larger the picture: a band
+// walks its rows end to end, where a tile's short rows each start on another page.
+constexpr int kTileWidth = 0, kTileHeight = 16;
 // A frame that never presents still gets drawn once this much is waiting.
 constexpr size_t kMaxPending = 1 << 20;
 constexpr uint32_t kTopDisable = 1;

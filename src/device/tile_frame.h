@@ -1,6 +1,7 @@
 // A frame's drawing kept back until its picture is wanted, then drawn by several threads.
 //
-// The target is cut into tiles (rectangles whose edges lie on multiples of 8 pixels). Each
+// The target is cut into tiles (rectangles whose edges lie on multiples of 8 pixels; the
+// device uses bands of whole rows). Each
 // recorded triangle and clear goes into the list of every tile it touches, in the order it
 // came; a tile is drawn by one thread, entry after entry, each triangle through
 // rasterizeTriangle limited to the tile. Since the rasterizer works out every pixel from its

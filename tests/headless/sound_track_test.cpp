@@ -261,3 +261,20 @@ TEST_F(SoundTrackRuns, NothingClipsWithAllEightCartsNearTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoundTrackFile, AFileThatCannotBeWrittenIsAUsageErrorNamingIt) {
+    const std::string target = "/nonexistent-plonko-dir/run.wav";
+    const std::string err = (fs::temp_directory_path() / ("plonko_wav_err_" + std::to_string(::getpid()))).string();
+    const std::string command = std::string("'") + PLONKO_BINARY +
+                                "' --headless --steps 3 --audio-out " + target + " 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    const std::string text = slurp(err);
+    EXPECT_EQ(text.rfind("plonko: cannot write " + target, 0), 0u) << text;
+    fs::remove(err);
+}
+
+}  // namespace

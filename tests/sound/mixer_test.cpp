@@ -222,6 +222,44 @@ TEST(GameSound, ManyStepsWithNobodyListeningOnlyLoseMessages) {
     EXPECT_GT(peakOf(out), 0);
 }
 
+// The player's engine sits in front whatever the camera does; another cart's engine comes
+// from its side of the view.
+TEST(GameSound, ThePlayersEngineIsInFrontAndAnotherComesFromItsSide) {
+    struct Case {
+        const char* name;
+        float otherX;  // the other cart beside the camera, which looks along +z
+        int louder;    // the channel its engine must be louder in
+    };
+    for (const Case c : {Case{"right", 3.0f, 1}, Case{"left", -3.0f, 0}}) {
+        GameSound sound(kRate);
+        auto game = std::make_unique<Game>();
+        game->race.gameMode = modeRace;
+        game->camera.cameraEye = {0.0f, 0.5f, 0.0f};
+        game->camera.cameraTarget = {0.0f, 0.3f, 1.0f};
+        Cart& player = game->sim.carts[0];
+        player.active = 1;
+        // Off to the left of the camera: a placed engine would be heard on the left.
+        player.x = -2.0f;
+        player.z = 1.0f;
+        Cart& other = game->sim.carts[1];
+        other.active = 1;
+        other.speed = 0.2f;
+        other.x = c.otherX;
+        other.z = 1.0f;
+        sound.afterStep(*game);
+        std::vector<int16_t> out(2 * kRate / 2);
+        sound.render(out.data(), kRate / 2);
+        const auto left = channelOf(out, 0, 4000, kRate / 2 - 4000);
+        const auto right = channelOf(out, 1, 4000, kRate / 2 - 4000);
+        const double playerHz = kEngineIdleHz * (1.0 - 0.04);
+        const double otherHz = kEngineTopHz * (1.0 + 0.04 * (1 - 3.5) / 3.5);
+        EXPECT_NEAR(powerAt(left, kRate, playerHz) / powerAt(right, kRate, playerHz), 1.0, 0.1)
+            << c.name;
+        const double l = powerAt(left, kRate, otherHz), r = powerAt(right, kRate, otherHz);
+        EXPECT_GT(c.louder == 1 ? r / l : l / r, 4.0) << c.name;
+    }
+}
+
 // The loudest scene the game can make: the whole field around the camera at top speed,
 // sliding over rough ground, landing, knocking together and struck by every item at once,
 // again and again.

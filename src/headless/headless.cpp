@@ -10,6 +10,7 @@
 #include "frontend/records_overlay.h"
 #include "frontend/screenshots.h"
 #include "headless/sound_track.h"
+#include "headless/stop_signals.h"
 #include "headless/trace.h"
 #include "shell/game.h"
 #include "shell/recording_device.h"
@@ -38,7 +39,8 @@ void HeadlessPlatform::onPacingTurn() {
 }
 
 bool HeadlessPlatform::pumpMessage(ShellState& shell) {
-    const bool over = hasSteps_ ? framesStarted_ >= steps_ : !script_.framesLeft();
+    const bool over = (hasSteps_ ? framesStarted_ >= steps_ : !script_.framesLeft()) ||
+                      (stop_ != nullptr && *stop_ != 0);
     if (over) {
         shell.quitRequested = 1;
         return true;
@@ -135,6 +137,12 @@ int runHeadless(const Options& options) {
         }
     }
     Platform& activePlatform = replay.platform();
+    // A recording stopped by Ctrl+C or SIGTERM is finished like one that ran to its end.
+    std::unique_ptr<StopSignals> stopSignals;
+    if (replay.recording()) {
+        stopSignals = std::make_unique<StopSignals>();
+        platform.stopWhen(StopSignals::flag());
+    }
 
     HeadlessDevice device = makeHeadlessDevice(options);
     // Device hooks (screenshots) go here, once the device exists and before the first frame.

@@ -3,6 +3,7 @@
 // exactly 30 ms and a run is the same on every machine.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -32,8 +33,11 @@ public:
     bool pumpMessage(ShellState& shell) override;
 
     int64_t framesStarted() const { return framesStarted_; }
+    // A flag that, once set, ends the run at the next message pump (see StopSignals).
+    void stopWhen(const volatile std::sig_atomic_t* flag) { stop_ = flag; }
 
 private:
+    const volatile std::sig_atomic_t* stop_ = nullptr;
     ScriptCursor script_;
     bool hasSteps_;
     int64_t steps_;

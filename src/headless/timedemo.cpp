@@ -124,7 +124,9 @@ int runTimedemo(const Options& options) {
         return 2;
     }
     ReplayDecoder decoder;
-    decoder.open(bytes.data(), bytes.size(), error);  // already checked by the load
+    // Already checked by the load; validate also counts the frames of a file cut short.
+    decoder.open(bytes.data(), bytes.size(), error);
+    decoder.validate(error);
 
     auto game = std::make_unique<Game>();
     game->shell.dataDir = options.dataDir;
@@ -186,5 +188,7 @@ int runTimedemo(const Options& options) {
     worst(simulation, frameOf, f.simulationWorst, f.simulationWorstFrame);
     worst(drawing, drawnFrameOf, f.drawingWorst, f.drawingWorstFrame);
     std::fputs(formatTimedemo(options.timedemoPath, f).c_str(), stdout);
+    const std::string note = replayEndNote(decoder);
+    if (!note.empty()) std::fprintf(stderr, "plonko: %s %s\n", options.timedemoPath.c_str(), note.c_str());
     return 0;
 }

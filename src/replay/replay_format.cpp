@@ -3,22 +3,18 @@
 // refusal as one line instead of guessing.
 #include "replay/replay_format.h"
 
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "replay/replay_blocks.h"
+#include "replay/replay_bytes.h"
 #include "shell/frame_clock.h"
 
 namespace {
 
-void putU8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
-
-void putU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+using namespace replay_bytes;
 
 void putVarint(std::vector<uint8_t>& out, uint64_t v) {
     while (v >= 0x80) {
@@ -33,28 +29,6 @@ uint64_t zigzag(int64_t v) {
 }
 int64_t unzigzag(uint64_t v) {
     return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
-}
-
-void storeU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void storeU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void storeU64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t loadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t loadU32(const uint8_t* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-uint64_t loadU64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
 }
 
 // JoyState as 20 little-endian 32-bit words and 32 button bytes: its exact 80-byte layout,
@@ -86,18 +60,6 @@ bool sameJoy(const JoyState& a, const JoyState& b) {
     putJoy(x, a);
     putJoy(y, b);
     return x == y;
-}
-
-uint32_t crcOf(const uint8_t* data, size_t size) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes a 32-bit length; feed big buffers in pieces.
-    while (size > 0) {
-        const uInt piece = size > (1u << 30) ? (1u << 30) : static_cast<uInt>(size);
-        crc = crc32(crc, data, piece);
-        data += piece;
-        size -= piece;
-    }
-    return static_cast<uint32_t>(crc);
 }
 
 }  // namespace
@@ -203,6 +165,13 @@ void ReplayEncoder::endFrame(const ReplayFrameCheck& check) {
 
 void ReplayEncoder::flush() { flushRuns(); }
 
+std::vector<uint8_t> ReplayEncoder::take() {
+    flushRuns();
+    std::vector<uint8_t> taken;
+    taken.swap(bytes_);
+    return taken;
+}
+
 void patchReplayHeader(std::vector<uint8_t>& bytes, const ReplayHeader& h) {
     uint8_t* p = bytes.data();
     std::memcpy(p, kReplayMagic, sizeof kReplayMagic);
@@ -231,6 +200,10 @@ void appendReplayTrailer(std::vector<uint8_t>& bytes) {
 
 bool ReplayDecoder::open(const uint8_t* data, size_t size, std::string& error) {
     data_ = data;
+    joined_.clear();
+    finished_ = true;
+    lastFrame_ = 0;
+    fileBytes_ = wholeBytes_ = size;
     if (size < sizeof kReplayMagic ||
         std::memcmp(data, kReplayMagic, sizeof kReplayMagic) != 0) {
         error = "not a plonko replay (wrong magic number)";
@@ -251,22 +224,35 @@ bool ReplayDecoder::open(const uint8_t* data, size_t size, std::string& error) {
         error = "corrupt (bad header)";
         return false;
     }
-    if (size < kReplayHeaderSize + kReplayTrailerSize) {
-        error = "truncated (the header is incomplete)";
-        return false;
-    }
     if (size > kReplayMaxFileSize) {
         error = "too large to be a replay";
         return false;
     }
-    const size_t endTag = size - kReplayTrailerSize;
-    if (data[endTag] != static_cast<uint8_t>(ReplayTag::end)) {
-        error = "truncated (no end marker; was the recording cut short?)";
-        return false;
-    }
-    if (crcOf(data, endTag + 1) != loadU32(data + endTag + 1)) {
-        error = "corrupt (checksum mismatch)";
-        return false;
+    ReplayBlockScan scan;
+    if (header_.formatVersion == kReplayWholeFileFormat) {
+        if (size < kReplayHeaderSize + kReplayTrailerSize) {
+            error = "truncated (the header is incomplete)";
+            return false;
+        }
+        const size_t endTag = size - kReplayTrailerSize;
+        if (data[endTag] != static_cast<uint8_t>(ReplayTag::end)) {
+            error = "truncated (no end marker; was the recording cut short?)";
+            return false;
+        }
+        if (crcOf(data, endTag + 1) != loadU32(data + endTag + 1)) {
+            error = "corrupt (checksum mismatch)";
+            return false;
+        }
+        eventsBegin_ = kReplayHeaderSize;
+        eventsEnd_ = endTag;
+    } else {
+        if (!scanReplayBlocks(data, size, scan, error)) return false;
+        joined_ = std::move(scan.events);
+        data_ = joined_.data();
+        eventsBegin_ = 0;
+        eventsEnd_ = joined_.size();
+        finished_ = scan.finished;
+        wholeBytes_ = scan.wholeBytes;
     }
 
     std::memcpy(header_.gameVersion, data + 12, sizeof header_.gameVersion);
@@ -287,18 +273,27 @@ bool ReplayDecoder::open(const uint8_t* data, size_t size, std::string& error) {
         return false;
     }
     header_.tweakSeed = loadU32(data + 24);
-    header_.firstMilliseconds = loadU32(data + 28);
-    header_.firstCalendarSecond = static_cast<int64_t>(loadU64(data + 32));
-    header_.course = static_cast<int32_t>(loadU32(data + 40));
-    header_.raceSeed = loadU32(data + 44);
-    header_.frameCount = loadU32(data + 48);
-    eventsEnd_ = endTag;
+    if (header_.formatVersion == kReplayWholeFileFormat) {
+        header_.firstMilliseconds = loadU32(data + 28);
+        header_.firstCalendarSecond = static_cast<int64_t>(loadU64(data + 32));
+        header_.course = static_cast<int32_t>(loadU32(data + 40));
+        header_.raceSeed = loadU32(data + 44);
+        header_.frameCount = loadU32(data + 48);
+    } else if (finished_) {
+        header_.firstMilliseconds = scan.summary.firstMilliseconds;
+        header_.firstCalendarSecond = scan.summary.firstCalendarSecond;
+        header_.course = scan.summary.course;
+        header_.raceSeed = scan.summary.raceSeed;
+        header_.frameCount = scan.summary.frameCount;
+    } else {
+        header_.course = -1;  // not known: validate counts the frames
+    }
     rewind();
     return true;
 }
 
 void ReplayDecoder::rewind() {
-    pos_ = kReplayHeaderSize;
+    pos_ = eventsBegin_;
     lastMs_ = 0;
     lastCalendar_ = 0;
     msLeft_ = calendarLeft_ = 0;
@@ -328,7 +323,10 @@ bool readVarint(const uint8_t* data, size_t end, size_t& pos, int maxBits, uint6
 
 bool ReplayDecoder::decode(ReplayEvent& e, std::string* error) {
     auto fail = [&](const char* why) {
-        if (error) *error = std::string("corrupt (") + why + " at byte " + std::to_string(pos_) + ")";
+        if (error) {
+            *error = std::string("corrupt (") + why + " at byte " + std::to_string(pos_) +
+                     (eventsBegin_ != 0 ? ")" : " of the events)");
+        }
         return false;
     };
     e = ReplayEvent{};
@@ -494,11 +492,16 @@ bool ReplayDecoder::validate(std::string& error) {
         error = "corrupt (the last frame has no end)";
         return false;
     }
-    if (frames != header_.frameCount) {
-        error = "corrupt (the header counts " + std::to_string(header_.frameCount) +
-                " frames, the file holds " + std::to_string(frames) + ")";
+    if (!finished_) {
+        header_.frameCount = frames;  // a recording cut short: what it holds
+    } else if (frames != header_.frameCount) {
+        error = std::string("corrupt (the ") +
+                (header_.formatVersion == kReplayWholeFileFormat ? "header" : "end block") +
+                " counts " + std::to_string(header_.frameCount) + " frames, the file holds " +
+                std::to_string(frames) + ")";
         return false;
     }
+    lastFrame_ = lastFrame;
     rewind();
     return true;
 }
@@ -537,4 +540,17 @@ bool loadReplayFile(const std::string& path, std::vector<uint8_t>& bytes, std::s
         return false;
     }
     return true;
+}
+
+std::string replayEndNote(const ReplayDecoder& decoder) {
+    if (decoder.finished()) return {};
+    const std::string where = decoder.header().frameCount == 0
+                                  ? "ends before its first frame"
+                                  : "ends after frame " + std::to_string(decoder.lastFrame());
+    std::string note = where + ": the recording was not finished";
+    if (decoder.wholeBytes() < decoder.fileBytes()) {
+        note += " (cut short at byte " + std::to_string(decoder.wholeBytes()) + " of " +
+                std::to_string(decoder.fileBytes()) + ")";
+    }
+    return note;
 }

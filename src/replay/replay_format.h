@@ -10,7 +10,11 @@
 //     24 tweak seed (u32)   28 first timer reading (u32)   32 first calendar second (i64)
 //     40 course of the first race (i32)   44 its seed (u32)   48 frame count (u32)   52 zero
 //   events, each a tag byte and its payload (see ReplayTag), one frame after another
-//   the end tag, then the CRC-32 of every byte before the CRC
+// Format 1, written whole at exit: the header with every field filled in, the events, the
+// end tag, then the CRC-32 of every byte before the CRC. Format 2, written as the game runs:
+// the same header and events cut into blocks, each with its own checksum (replay_blocks.h),
+// so that a file cut short by a crash can still be played up to its last whole block. This
+// build writes format 2 and reads both.
 // Timer and calendar readings are stored as differences from the previous reading, as
 // variable-length numbers, with a repeat count: a busy wait asks the timer thousands of times
 // per frame and nearly always gets the same answer back.
@@ -24,9 +28,10 @@
 #include "shell/platform.h"
 
 constexpr char kReplayMagic[8] = {'P', 'L', 'O', 'N', 'K', 'R', 'E', 'C'};
-constexpr uint16_t kReplayFormatVersion = 1;
+constexpr uint16_t kReplayFormatVersion = 2;   // what this build writes
+constexpr uint16_t kReplayWholeFileFormat = 1;  // one checksum over the whole file
 constexpr size_t kReplayHeaderSize = 56;
-constexpr size_t kReplayTrailerSize = 5;  // end tag + CRC-32
+constexpr size_t kReplayTrailerSize = 5;  // format 1: end tag + CRC-32
 // Far beyond any real session (about 10 MB an hour); refusing bigger files keeps a bogus
 // path from making us read a disk image into memory.
 constexpr size_t kReplayMaxFileSize = size_t{1} << 30;
@@ -109,6 +114,9 @@ public:
     void endFrame(const ReplayFrameCheck& check);
     // Flushes any open run; the caller writes the trailer (see finishReplayBytes).
     void flush();
+    // Flushes any open run and hands over the bytes encoded so far, keeping what the next
+    // events are encoded against (the last timer, calendar and controller readings).
+    std::vector<uint8_t> take();
 
     std::vector<uint8_t>& bytes() { return bytes_; }
 
@@ -128,14 +136,19 @@ private:
 
 // Writes the header fields at the start of `bytes` (which must hold at least the header).
 void patchReplayHeader(std::vector<uint8_t>& bytes, const ReplayHeader& header);
-// The end tag and the CRC of everything before it.
+// Format 1: the end tag and the CRC of everything before it.
 void appendReplayTrailer(std::vector<uint8_t>& bytes);
 
 // Reads events one at a time from a whole replay file held in memory. `open` checks the
-// frame of the file (size, magic, version, CRC); `validate` walks every event once so that a
-// playback never starts on a file it would have to abandon halfway.
+// frame of the file (size, magic, version, checksums); `validate` walks every event once so
+// that a playback never starts on a file it would have to abandon halfway. A format-2 file
+// cut short opens as the frames it holds whole; finished() then says it was cut.
 class ReplayDecoder {
 public:
+    ReplayDecoder() = default;
+    ReplayDecoder(const ReplayDecoder&) = delete;  // may point into its own copy of the events
+    ReplayDecoder& operator=(const ReplayDecoder&) = delete;
+
     // False with a one-line reason when the file is not a replay this build can play.
     bool open(const uint8_t* data, size_t size, std::string& error);
     bool validate(std::string& error);
@@ -146,14 +159,27 @@ public:
     // What `next` would return, without taking it.
     bool peek(ReplayEvent& event);
     void rewind();
-    // Offset of the first byte not yet decoded.
+    // Offset of the first byte not yet decoded (in the file for format 1, in the joined
+    // events of the blocks for format 2).
     size_t position() const { return pos_; }
+
+    // False for a recording that stops before its end (a crash, a kill): it holds the frames
+    // up to lastFrame(), the first wholeBytes() of its fileBytes().
+    bool finished() const { return finished_; }
+    int64_t lastFrame() const { return lastFrame_; }
+    size_t wholeBytes() const { return wholeBytes_; }
+    size_t fileBytes() const { return fileBytes_; }
 
 private:
     bool decode(ReplayEvent& event, std::string* error);
 
     const uint8_t* data_ = nullptr;
+    std::vector<uint8_t> joined_;  // format 2: the events of every whole block
+    size_t eventsBegin_ = 0;
     size_t eventsEnd_ = 0;  // offset of the end tag
+    bool finished_ = true;
+    int64_t lastFrame_ = 0;
+    size_t wholeBytes_ = 0, fileBytes_ = 0;
     size_t pos_ = 0;
     ReplayHeader header_{};
     // Decoder state carried between events.
@@ -168,3 +194,7 @@ private:
 
 // Reads a whole replay file and checks it; false with "FILE: reason" on any refusal.
 bool loadReplayFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+// For a validated recording that was cut short, where it ends ("ends after frame 812: the
+// recording was not finished (cut short at byte 40960 of 41000)"); empty for a whole one.
+std::string replayEndNote(const ReplayDecoder& decoder);

@@ -1,7 +1,8 @@
 // Recording and playing back what the platform told the game.
 #include "replay/replay_platform.h"
 
-#include <zlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "replay/replay_checksum.h"
+#include "race/race_state.h"
 #include "shell/frame_clock.h"
 
 // ---- recording ----
@@ -19,6 +21,7 @@ uint32_t RecordingPlatform::milliseconds() {
         sawMs_ = true;
         firstMs_ = v;
     }
+    lastMs_ = v;
     encoder_.milliseconds(v);
     return v;
 }
@@ -63,11 +66,18 @@ bool RecordingPlatform::pumpMessage(ShellState& shell) {
     return handled;
 }
 
+namespace {
+
+// Game time between two blocks of a recording, in milliseconds of the recorded timer.
+constexpr int32_t kBlockMilliseconds = 1000;
+
+}  // namespace
+
 bool ReplayRecorder::open(const std::string& path, const Game& game, Platform& live,
                           std::string& error) {
     path_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
@@ -79,7 +89,12 @@ bool ReplayRecorder::open(const std::string& path, const Game& game, Platform& l
     header_.tweakSeed = game.tweaks.seed;
     header_.controllerPresent = game.shell.controllerPresent != 0 ? 1 : 0;
     header_.course = -1;
-    encoder_.header(header_);
+    lastGameMode_ = game.race.gameMode;
+    writeBlock(blocks_.headerBlock(header_));
+    if (writeErrno_ != 0) {
+        error = path + ": " + std::strerror(writeErrno_);
+        return false;
+    }
     platform_ = std::make_unique<RecordingPlatform>(live, encoder_);
     return true;
 }
@@ -97,38 +112,66 @@ void ReplayRecorder::endFrame(const Game& game) {
     checksumGame(game, check);
     encoder_.endFrame(check);
     ++header_.frameCount;
+
+    const bool raceEnded = game.race.gameMode == modeResult && lastGameMode_ != modeResult;
+    lastGameMode_ = game.race.gameMode;
+    const uint32_t now = platform_->lastMilliseconds();
+    if (!blockTimed_ && platform_->sawMilliseconds()) {
+        blockTimed_ = true;
+        blockStartMs_ = now;
+    }
+    // A timer that went backwards counts as due too: the wait would otherwise be ~49 days.
+    const int32_t since = static_cast<int32_t>(now - blockStartMs_);
+    if (raceEnded || (blockTimed_ && (since >= kBlockMilliseconds || since < 0))) {
+        writeFrames();
+        blockStartMs_ = now;
+    }
 }
 
-std::vector<uint8_t> ReplayRecorder::finishBytes(ReplayEncoder& encoder, ReplayHeader header) {
-    encoder.flush();
-    std::vector<uint8_t> bytes = encoder.bytes();
-    patchReplayHeader(bytes, header);
-    appendReplayTrailer(bytes);
-    return bytes;
+void ReplayRecorder::writeFrames() {
+    const std::vector<uint8_t> events = encoder_.take();
+    if (!events.empty()) writeBlock(blocks_.framesBlock(events));
+}
+
+void ReplayRecorder::writeBlock(const std::vector<uint8_t>& block) {
+    // Straight to the file, no buffer in between: once write() returns the bytes are the
+    // system's, and survive this process dying at any later moment.
+    size_t done = 0;
+    while (writeErrno_ == 0 && done < block.size()) {
+        const ssize_t n = ::write(fd_, block.data() + done, block.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // After a short write the file ends inside a block, where a reader stops; a block
+            // after it would be read as damage, so nothing more is written.
+            writeErrno_ = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
 }
 
 bool ReplayRecorder::finish(std::string& error) {
-    if (!file_) {
+    if (fd_ < 0) {
         error = path_ + ": the recording was not open";
         return false;
     }
     header_.firstMilliseconds = platform_->firstMilliseconds();
     header_.firstCalendarSecond = platform_->firstCalendarSecond();
-    const std::vector<uint8_t> bytes = finishBytes(encoder_, header_);
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-    const int writeErrno = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!wrote || !closed) {
+    writeFrames();
+    writeBlock(blocks_.endBlock(header_));
+    const bool closed = ::close(fd_) == 0;
+    const int closeErrno = errno;
+    fd_ = -1;
+    if (writeErrno_ != 0 || !closed) {
         error = path_ + ": could not write the recording: " +
-                std::strerror(wrote ? errno : writeErrno);
+                std::strerror(writeErrno_ != 0 ? writeErrno_ : closeErrno);
         return false;
     }
     return true;
 }
 
 ReplayRecorder::~ReplayRecorder() {
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 // ---- playback ----

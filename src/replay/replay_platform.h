@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "replay/replay_blocks.h"
 #include "replay/replay_format.h"
 #include "shell/game.h"
 #include "shell/platform.h"
@@ -30,6 +30,7 @@ public:
 
     bool sawMilliseconds() const { return sawMs_; }
     uint32_t firstMilliseconds() const { return firstMs_; }
+    uint32_t lastMilliseconds() const { return lastMs_; }
     bool sawCalendar() const { return sawCalendar_; }
     int64_t firstCalendarSecond() const { return firstCalendar_; }
 
@@ -37,34 +38,45 @@ private:
     Platform& live_;
     ReplayEncoder& encoder_;
     bool sawMs_ = false, sawCalendar_ = false;
-    uint32_t firstMs_ = 0;
+    uint32_t firstMs_ = 0, lastMs_ = 0;
     int64_t firstCalendar_ = 0;
 };
 
-// Owns a recording from the first frame to the file on disk.
+// Owns a recording from the first frame to the file on disk. The file is written as the
+// game runs, in blocks of whole frames: one after the first frame that ends a second or more
+// of game time (the recorded timer) after the last block, one after every frame that ends a
+// race, and the rest with the end block when the recording finishes. A crash or a kill thus
+// loses at most the frames of the last second; what was written plays back.
 class ReplayRecorder {
 public:
-    // Creates the file at once, so a path that cannot be written is refused before the game
-    // starts rather than lost at the end. The header takes the game's tweaks as they are now.
+    // Creates the file and writes its header at once, so a path that cannot be written is
+    // refused before the game starts. The header takes the game's tweaks as they are now.
     bool open(const std::string& path, const Game& game, Platform& live, std::string& error);
     Platform& platform() { return *platform_; }
     void endFrame(const Game& game);
-    // Writes the whole recording and closes the file; false with a reason when that failed.
+    // Writes the last frames and the end block and closes the file; false with a reason
+    // when that or any earlier write failed.
     bool finish(std::string& error);
-    // The finished bytes, for tests that keep recordings in memory.
-    static std::vector<uint8_t> finishBytes(ReplayEncoder& encoder, ReplayHeader header);
 
     ReplayHeader& header() { return header_; }
     ~ReplayRecorder();
 
 private:
+    void writeFrames();
+    void writeBlock(const std::vector<uint8_t>& block);
+
     std::string path_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    int writeErrno_ = 0;  // the first failed write; nothing more is written after it
     ReplayEncoder encoder_;
+    ReplayBlockWriter blocks_;
     ReplayHeader header_{};
     std::unique_ptr<RecordingPlatform> platform_;
     bool sawReset_ = false;
     int32_t lastResetRequested_ = 0;
+    int32_t lastGameMode_ = 0;
+    bool blockTimed_ = false;     // blockStartMs_ holds a reading
+    uint32_t blockStartMs_ = 0;   // the timer when the last block was written
 };
 
 // Plays a validated recording. Until the recording is used up it answers every question from

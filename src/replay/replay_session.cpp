@@ -23,9 +23,11 @@ bool ReplaySession::open(const Options& options, Game& game, Platform& live, boo
         return false;
     }
     if (!loadReplayFile(options.replayPath, bytes_, error)) return false;
+    path_ = options.replayPath;
     decoder_ = std::make_unique<ReplayDecoder>();
     std::string why;
-    if (!decoder_->open(bytes_.data(), bytes_.size(), why)) {  // checked by the load already
+    if (!decoder_->open(bytes_.data(), bytes_.size(), why) ||
+        !decoder_->validate(why)) {  // checked by the load already
         error = options.replayPath + ": " + why;
         return false;
     }
@@ -50,7 +52,10 @@ void ReplaySession::endFrame(const Game& game) {
         if (!player_->endFrame(game, error)) {
             desynced_ = true;
             std::fprintf(stderr, "plonko: %s\n", error.c_str());
-        } else if (window_ && player_->over()) {
+        } else if (player_->over()) {
+            noteCutShort();
+        }
+        if (!desynced_ && window_ && player_->over()) {
             // Headless runs end here; the window goes on, so say where the recording stopped.
             std::printf("plonko: replay finished after %u frames; live input from here\n",
                         player_->framesPlayed());
@@ -59,7 +64,16 @@ void ReplaySession::endFrame(const Game& game) {
     }
 }
 
+void ReplaySession::noteCutShort() {
+    if (notedEnd_) return;
+    notedEnd_ = true;
+    const std::string note = replayEndNote(*decoder_);
+    if (!note.empty()) std::fprintf(stderr, "plonko: %s %s\n", path_.c_str(), note.c_str());
+}
+
 int ReplaySession::finish() {
+    // A recording cut before its first frame ends the playback before any frame runs.
+    if (player_ && !desynced_ && player_->over()) noteCutShort();
     if (recorder_) {
         std::string error;
         if (!recorder_->finish(error)) {

@@ -35,7 +35,12 @@ public:
     int finish();
 
 private:
+    // Once a playback of a recording that was cut short has run out: where it ended.
+    void noteCutShort();
+
     Platform* active_ = nullptr;
+    std::string path_;
+    bool notedEnd_ = false;
     std::unique_ptr<ReplayRecorder> recorder_;
     std::vector<uint8_t> bytes_;
     std::unique_ptr<ReplayDecoder> decoder_;

@@ -3,16 +3,21 @@
 // and message for every kind of refusal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "replay/replay_format.h"
@@ -176,7 +181,7 @@ const Refusal kRefusals[] = {
     {"CorruptByte", [](auto& b) { b[b.size() / 2] ^= 0x01; }, 2, "corrupt (checksum mismatch)"},
     {"Truncated", [](auto& b) { b.resize(b.size() - 100); }, 2, "truncated"},
     {"Foreign", [](auto& b) { b.assign(2000, 'x'); }, 2, "not a plonko replay"},
-    {"Newer", [](auto& b) { b[8] = 2; }, 2, "newer plonko"},
+    {"Newer", [](auto& b) { b[8] = kReplayFormatVersion + 1; }, 2, "newer plonko"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ReplayRefusalE2E, testing::ValuesIn(kRefusals),
@@ -199,7 +204,7 @@ TEST_F(ReplayE2E, DesyncNamesTheFrameItHappens) {
     size_t keyAt = 0;
     while (keyAt == 0 && d.next(e)) {
         if (e.tag == ReplayTag::endFrame) ++frame;
-        if (frame == target && e.tag == ReplayTag::keyUp) keyAt = d.position() - 2;
+        if (frame == target && e.tag == ReplayTag::keyUp) keyAt = eventOffsetInFile(bytes, d.position() - 2);
     }
     ASSERT_NE(keyAt, 0u);
     bytes[keyAt] = static_cast<uint8_t>(ReplayTag::keyDown);
@@ -349,7 +354,7 @@ TEST_F(ReplayE2E, WindowPlaysAHeadlessRecordingFrameForFrame) {
     size_t keyAt = 0;
     while (keyAt == 0 && d.next(e)) {
         if (e.tag == ReplayTag::endFrame) ++frame;
-        if (frame == 8 && e.tag == ReplayTag::keyUp) keyAt = d.position() - 2;
+        if (frame == 8 && e.tag == ReplayTag::keyUp) keyAt = eventOffsetInFile(bytes, d.position() - 2);
     }
     ASSERT_NE(keyAt, 0u);
     bytes[keyAt] = static_cast<uint8_t>(ReplayTag::keyDown);
@@ -379,6 +384,120 @@ TEST_F(ReplayE2E, WindowRecordingPlaysBackHeadless) {
     const RunResult replayed = run(headless("--nodraw --replay " + path("win.rec") + " --trace " + path("t.csv")));
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(readTrace(path("t.csv")).size(), d.header().frameCount);
+}
+
+// A long headless recording started as a child of its own, so a test can signal it. Returns
+// once the recording holds at least `bytes` bytes (a few seconds of the race).
+pid_t startLongRecording(const std::string& rec, const std::string& trace, const std::string& err,
+                         size_t bytes) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nullFd = ::open("/dev/null", O_RDWR);
+        dup2(nullFd, 0);
+        dup2(nullFd, 1);
+        dup2(errFd, 2);
+        execl(kGame.c_str(), kGame.c_str(), "--headless", "--data", kData.c_str(), "--nodraw",
+              "--autopilot", "--steps", "1000000", "--record", rec.c_str(), "--trace", trace.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 600; ++i) {
+        std::error_code error;
+        if (fs::exists(rec, error) && fs::file_size(rec, error) >= bytes) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return pid;
+}
+
+// The lines of a file that end with a newline (a killed writer may leave half a line).
+std::vector<std::string> wholeLines(const std::string& path) {
+    std::vector<std::string> lines;
+    const std::string text = readText(path);
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+        lines.push_back(text.substr(start, nl - start));
+    }
+    return lines;
+}
+
+// The process dies without any warning in the middle of a race. What reached the file plays
+// back, cut wherever the file is cut, frame for frame as the live run went, and says where
+// it ends; a damaged byte is still refused.
+TEST_F(ReplayE2E, KilledRecordingPlaysUpToItsLastWholeFrame) {
+    const pid_t pid = startLongRecording(path("k.rec"), path("live.csv"), path("k.err"), 40000);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended by itself: " << readText(path("k.err"));
+    const std::vector<uint8_t> left = readBytes(path("k.rec"));
+    ASSERT_GE(left.size(), 40000u);
+    const std::vector<std::string> live = wholeLines(path("live.csv"));
+
+    struct Cut {
+        const char* name;
+        size_t size;
+        int flipAt;  // -1: no damage
+    };
+    const Cut cuts[] = {
+        {"as the kill left it", left.size(), -1},
+        {"one byte less", left.size() - 1, -1},
+        {"at an arbitrary byte", left.size() * 3 / 5 + 7, -1},
+        {"just after the header", kReplayHeaderBlockSize + 1, -1},
+        {"with a damaged byte", left.size() * 3 / 5 + 7, static_cast<int>(left.size() / 3)},
+    };
+    for (const Cut& c : cuts) {
+        std::vector<uint8_t> bytes(left.begin(), left.begin() + static_cast<long>(c.size));
+        if (c.flipAt >= 0) bytes[static_cast<size_t>(c.flipAt)] ^= 0x04;
+        writeBytes(path("cut.rec"), bytes);
+        const RunResult r = run(headless("--nodraw --replay " + path("cut.rec") + " --trace " + path("again.csv")));
+        if (c.flipAt >= 0) {
+            EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+            EXPECT_NE(r.err.find("checksum mismatch in the block at byte"), std::string::npos) << c.name << ": " << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        ReplayDecoder d;
+        std::string error;
+        ASSERT_TRUE(d.open(bytes.data(), bytes.size(), error) && d.validate(error)) << c.name << ": " << error;
+        const std::string where = d.header().frameCount == 0
+                                      ? "ends before its first frame"
+                                      : "ends after frame " + std::to_string(d.lastFrame());
+        EXPECT_EQ(r.err.rfind("plonko: " + path("cut.rec") + " " + where + ": the recording was not finished", 0), 0u)
+            << c.name << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+        // The played frames are the live ones, as far as the live trace got to disk.
+        const std::vector<std::string> again = wholeLines(path("again.csv"));
+        ASSERT_EQ(again.size(), d.header().frameCount + 1) << c.name;  // and the column names
+        for (size_t k = 0; k < again.size() && k < live.size(); ++k) {
+            ASSERT_EQ(again[k], live[k]) << c.name << ": line " << k;
+        }
+    }
+}
+
+// Ctrl+C and SIGTERM stop a headless recording the way the end of its script does: the file
+// is finished and plays back whole.
+TEST_F(ReplayE2E, InterruptedRecordingIsFinished) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        const std::string rec = path("s" + std::to_string(signal) + ".rec");
+        const pid_t pid = startLongRecording(rec, path("live.csv"), path("s.err"), 20000);
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << strsignal(signal) << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(signal) << ": " << readText(path("s.err"));
+        const std::vector<uint8_t> bytes = readBytes(rec);
+        ReplayDecoder d;
+        std::string error;
+        ASSERT_TRUE(d.open(bytes.data(), bytes.size(), error) && d.validate(error)) << error;
+        EXPECT_TRUE(d.finished()) << strsignal(signal);
+        const RunResult r = run(headless("--nodraw --replay " + rec + " --trace " + path("again.csv")));
+        EXPECT_EQ(r.status, 0) << strsignal(signal) << ": " << r.err;
+        EXPECT_EQ(r.err, "") << strsignal(signal);
+        EXPECT_EQ(wholeLines(path("again.csv")), wholeLines(path("live.csv"))) << strsignal(signal);
+    }
 }
 
 }  // namespace

@@ -2,10 +2,56 @@
 
 #include <zlib.h>
 
+namespace {
+
+uint32_t load32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void store32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t crcFrom(uint32_t crc, const uint8_t* data, size_t size) {
+    return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
+}
+bool blockFormat(const std::vector<uint8_t>& b) {
+    return b.size() >= kReplayHeaderBlockSize && b[8] == 2 && b[9] == 0;
+}
+
+}  // namespace
+
 void refreshReplayCrc(std::vector<uint8_t>& bytes) {
-    const size_t crcAt = bytes.size() - 4;
-    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(crcAt)));
-    for (int i = 0; i < 4; ++i) bytes[crcAt + i] = static_cast<uint8_t>(crc >> (8 * i));
+    if (!blockFormat(bytes)) {
+        const size_t crcAt = bytes.size() - 4;
+        store32(bytes, crcAt, crcFrom(0, bytes.data(), crcAt));
+        return;
+    }
+    uint32_t chain = crcFrom(0, bytes.data(), kReplayHeaderSize);
+    store32(bytes, kReplayHeaderSize, chain);
+    size_t pos = kReplayHeaderBlockSize;
+    while (bytes.size() - pos >= kReplayBlockHeadSize) {
+        const uint32_t length = load32(bytes, pos + 1);
+        chain = crcFrom(chain, bytes.data() + pos, 5);
+        store32(bytes, pos + 5, chain);
+        pos += kReplayBlockHeadSize;
+        if (bytes.size() - pos < size_t{length} + kReplayBlockCheckSize) return;
+        chain = crcFrom(chain, bytes.data() + pos, length);
+        store32(bytes, pos + length, chain);
+        pos += length + kReplayBlockCheckSize;
+    }
+}
+
+size_t eventOffsetInFile(const std::vector<uint8_t>& bytes, size_t position) {
+    if (!blockFormat(bytes)) return position;
+    size_t pos = kReplayHeaderBlockSize, events = 0;
+    while (bytes.size() - pos >= kReplayBlockHeadSize) {
+        const uint32_t length = load32(bytes, pos + 1);
+        if (bytes[pos] == kReplayFramesBlock && position < events + length) {
+            return pos + kReplayBlockHeadSize + (position - events);
+        }
+        if (bytes[pos] == kReplayFramesBlock) events += length;
+        pos += kReplayBlockHeadSize + length + kReplayBlockCheckSize;
+    }
+    return bytes.size();
 }
 
 PlaybackResult playBytes(const std::vector<uint8_t>& bytes, Game& game, Platform& live, bool paced,

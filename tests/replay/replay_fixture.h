@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/replay_blocks.h"
 #include "replay/replay_checksum.h"
 #include "replay/replay_format.h"
 #include "replay/replay_platform.h"
@@ -80,6 +81,17 @@ inline std::unique_ptr<Game> newGame(bool autopilot = true) {
     return game;
 }
 
+// A recording held in memory as one format-1 file (as earlier builds wrote them): the
+// header with every field, the events, the end tag and the CRC.
+inline std::vector<uint8_t> wholeFileReplay(ReplayEncoder& encoder, ReplayHeader header) {
+    encoder.flush();
+    std::vector<uint8_t> bytes = encoder.bytes();
+    header.formatVersion = kReplayWholeFileFormat;
+    patchReplayHeader(bytes, header);
+    appendReplayTrailer(bytes);
+    return bytes;
+}
+
 // Runs a whole session against `live` through a recorder; returns the file's bytes.
 inline std::vector<uint8_t> recordSession(Game& game, FakeLive& live) {
     ReplayEncoder encoder;
@@ -100,11 +112,16 @@ inline std::vector<uint8_t> recordSession(Game& game, FakeLive& live) {
         ++frames;
     });
     header.frameCount = frames;
-    return ReplayRecorder::finishBytes(encoder, header);
+    return wholeFileReplay(encoder, header);
 }
 
-// Fixes the trailing CRC after a test edited the bytes in place.
+// Forges the checksums after a test edited the bytes in place: the trailing CRC of a
+// format-1 file, every block's check of a format-2 one (whose lengths must be unchanged).
 void refreshReplayCrc(std::vector<uint8_t>& bytes);
+
+// Where in the file the byte at `position` of the decoder's events is (the same number for
+// format 1; format 2 has block framing in between).
+size_t eventOffsetInFile(const std::vector<uint8_t>& bytes, size_t position);
 
 struct PlaybackResult {
     bool ok = true;

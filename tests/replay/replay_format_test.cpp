@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "replay/replay_blocks.h"
 #include "replay/replay_format.h"
 #include "replay/replay_platform.h"
 #include "replay/replay_fixture.h"
@@ -38,9 +39,20 @@ ReplayFrameCheck frameCheck(int64_t frame) {
 // Two frames that touch every kind of record and the awkward values: a timer that wraps and
 // runs backwards, long runs of one reading, a calendar far below zero, a controller reading
 // repeated and then changed.
-std::vector<uint8_t> sampleBytes() {
+// `blocks`: as this build writes it, in blocks (a cut after each frame); otherwise as one
+// format-1 file.
+std::vector<uint8_t> sampleBytes(bool blocks = false) {
     ReplayEncoder e;
-    e.header(testHeader(2));
+    ReplayBlockWriter writer;
+    std::vector<uint8_t> file;
+    auto cut = [&] {
+        if (!blocks) return;
+        if (file.empty()) file = writer.headerBlock(testHeader(2));
+        const std::vector<uint8_t> block = writer.framesBlock(e.take());
+        file.insert(file.end(), block.begin(), block.end());
+    };
+    if (blocks) cut();  // the header goes first, with an empty block behind it
+    else e.header(testHeader(2));
     e.messages(65535, 0, 0);
     e.key(kVkLeft, true);
     e.key(kVkNumpad0, false);
@@ -56,14 +68,20 @@ std::vector<uint8_t> sampleBytes() {
     e.calendarSeconds(-9000000000LL);
     e.informationBox();
     e.endFrame(frameCheck(1));
+    cut();
     e.controller(true, joy);
     joy.lX = 0;
     e.controller(true, joy);
     e.controller(false, joy);
     e.calendarSeconds(INT64_MAX);
     e.endFrame(frameCheck(2));
+    cut();
     e.messages(-1, INT32_MIN, 1);
-    return ReplayRecorder::finishBytes(e, testHeader(2));
+    if (!blocks) return wholeFileReplay(e, testHeader(2));
+    cut();
+    const std::vector<uint8_t> end = writer.endBlock(testHeader(2));
+    file.insert(file.end(), end.begin(), end.end());
+    return file;
 }
 
 std::string writeTemp(const std::vector<uint8_t>& bytes, const char* name) {
@@ -74,10 +92,13 @@ std::string writeTemp(const std::vector<uint8_t>& bytes, const char* name) {
     return path;
 }
 
-TEST(ReplayFormat, EveryRecordComesBackInOrder) {
-    const std::vector<uint8_t> bytes = sampleBytes();
-    // 5000 equal timer readings must not cost 5000 records.
-    EXPECT_LT(bytes.size(), 400u);
+// Both formats this build reads: the one it writes (blocks) and the one before it.
+class EveryRecord : public testing::TestWithParam<bool> {};
+
+TEST_P(EveryRecord, ComesBackInOrder) {
+    const std::vector<uint8_t> bytes = sampleBytes(GetParam());
+    // 5000 equal timer readings must not cost 5000 records (the blocks add 13 bytes each).
+    EXPECT_LT(bytes.size(), GetParam() ? 500u : 400u);
 
     ReplayDecoder d;
     std::string error;
@@ -139,7 +160,12 @@ TEST(ReplayFormat, EveryRecordComesBackInOrder) {
     EXPECT_EQ(ev.controllerPresent, 1);
     EXPECT_FALSE(d.next(ev));
     EXPECT_FALSE(d.next(ev));  // and stays at the end
+    EXPECT_TRUE(d.finished());
+    EXPECT_EQ(d.header().formatVersion, GetParam() ? 2 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryRecord, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Blocks" : "WholeFile"; });
 
 struct Damage {
     const char* name;
@@ -284,6 +310,145 @@ TEST(ReplayFormat, NoDamageReadsOutOfBounds) {
     }
     // Plenty of flips only change a value; many must break the structure.
     EXPECT_GT(refused, 100);
+}
+
+
+// ---- recordings written in blocks, cut short or damaged ----
+
+// Where the blocks of a format-2 file start (the header block first), read from the file.
+std::vector<size_t> blockStarts(const std::vector<uint8_t>& b) {
+    std::vector<size_t> starts{0};
+    size_t pos = kReplayHeaderBlockSize;
+    while (pos + kReplayBlockHeadSize <= b.size()) {
+        starts.push_back(pos);
+        const uint32_t length = uint32_t(b[pos + 1]) | uint32_t(b[pos + 2]) << 8 |
+                                uint32_t(b[pos + 3]) << 16 | uint32_t(b[pos + 4]) << 24;
+        pos += kReplayBlockHeadSize + length + kReplayBlockCheckSize;
+    }
+    return starts;
+}
+
+// The sample in blocks: [0] header, [1] empty, [2] frame 1, [3] frame 2, [4] the last
+// messages, [5] the end block.
+struct BlockCase {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&, const std::vector<size_t>& starts)> apply;
+    bool opens;            // plays what it holds
+    uint32_t frames;       // when it opens
+    bool finished;
+    const char* message;   // part of the note or of the refusal
+};
+
+class BlockFile : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(BlockFile, CutShortPlaysItsWholeFramesAndDamageIsRefused) {
+    const BlockCase& c = GetParam();
+    std::vector<uint8_t> bytes = sampleBytes(true);
+    const std::vector<size_t> starts = blockStarts(bytes);
+    ASSERT_EQ(starts.size(), 6u);
+    c.apply(bytes, starts);
+    ReplayDecoder d;
+    std::string error;
+    const bool opened = d.open(bytes.data(), bytes.size(), error) && d.validate(error);
+    ASSERT_EQ(opened, c.opens) << c.name << ": " << error;
+    if (!opened) {
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        return;
+    }
+    EXPECT_EQ(d.header().frameCount, c.frames) << c.name;
+    EXPECT_EQ(d.finished(), c.finished) << c.name;
+    EXPECT_NE(replayEndNote(d).find(c.message), std::string::npos) << c.name << ": " << replayEndNote(d);
+    // The frames it holds come back whole, with their checks.
+    ReplayEvent ev;
+    int64_t lastEnd = 0;
+    while (d.next(ev)) {
+        if (ev.tag == ReplayTag::endFrame) {
+            EXPECT_EQ(ev.check.frameNumber, lastEnd + 1) << c.name;
+            EXPECT_EQ(ev.check.parts[3], frameCheck(ev.check.frameNumber).parts[3]) << c.name;
+            lastEnd = ev.check.frameNumber;
+        }
+    }
+    EXPECT_EQ(lastEnd, c.frames) << c.name;
+}
+
+void cutAt(std::vector<uint8_t>& b, size_t size) { b.resize(size); }
+
+const BlockCase kBlockCases[] = {
+    {"Whole", [](auto&, auto&) {}, true, 2, true, ""},
+    {"CutInTheHeader", [](auto& b, auto&) { cutAt(b, kReplayHeaderBlockSize - 1); }, false, 0, false,
+     "truncated (the header is incomplete)"},
+    {"OnlyTheHeader", [](auto& b, auto&) { cutAt(b, kReplayHeaderBlockSize); }, true, 0, false,
+     "ends before its first frame: the recording was not finished"},
+    {"CutInABlocksHead", [](auto& b, auto& s) { cutAt(b, s[3] + 4); }, true, 1, false,
+     "ends after frame 1: the recording was not finished (cut short at byte"},
+    {"CutInABlocksEvents", [](auto& b, auto& s) { cutAt(b, s[3] + kReplayBlockHeadSize + 3); }, true, 1,
+     false, "ends after frame 1"},
+    {"CutInABlocksCheck", [](auto& b, auto& s) { cutAt(b, s[4] - 1); }, true, 1, false, "ends after frame 1"},
+    {"CutBetweenBlocks", [](auto& b, auto& s) { cutAt(b, s[4]); }, true, 2, false,
+     "ends after frame 2: the recording was not finished"},
+    {"CutInTheEndBlock", [](auto& b, auto& s) { cutAt(b, s[5] + 20); }, true, 2, false, "ends after frame 2"},
+    {"HeaderByteFlipped", [](auto& b, auto&) { b[24] ^= 1; }, false, 0, false,
+     "corrupt (checksum mismatch in the header)"},
+    {"EventByteFlipped", [](auto& b, auto& s) { b[s[3] + kReplayBlockHeadSize + 1] ^= 0x20; }, false, 0,
+     false, "checksum mismatch in the block at byte"},
+    // A length that claims more than the file holds would look like a file cut short if the
+    // length were not checked on its own.
+    {"LengthByteFlipped", [](auto& b, auto& s) { b[s[3] + 2] ^= 0x40; }, false, 0, false,
+     "checksum mismatch in the block at byte"},
+    {"KindFlipped", [](auto& b, auto& s) { b[s[2]] = kReplayEndBlock; }, false, 0, false, "checksum mismatch"},
+    {"CheckByteFlipped", [](auto& b, auto& s) { b[s[3] - 1] ^= 0x80; }, false, 0, false, "checksum mismatch"},
+    {"BlockLeftOut",
+     [](auto& b, auto& s) { b.erase(b.begin() + long(s[2]), b.begin() + long(s[3])); }, false, 0, false,
+     "checksum mismatch"},
+    {"BlockRepeated",
+     [](auto& b, auto& s) {
+         const std::vector<uint8_t> again(b.begin() + long(s[2]), b.begin() + long(s[3]));
+         b.insert(b.begin() + long(s[3]), again.begin(), again.end());
+     },
+     false, 0, false, "checksum mismatch"},
+    {"BytesAfterTheEnd", [](auto& b, auto&) { b.push_back(0); }, false, 0, false,
+     "bytes after the end of the recording"},
+    {"EndBlockCountsWrong",
+     [](auto& b, auto& s) {
+         b[s[5] + kReplayBlockHeadSize + 20] = 3;
+         refreshReplayCrc(b);
+     },
+     false, 0, false, "the end block counts 3 frames, the file holds 2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockFile, testing::ValuesIn(kBlockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every cut of the sample opens as the frames of its whole blocks (or, inside the header, is
+// refused), and every single flipped bit anywhere is refused.
+TEST(BlockFile, EveryCutKeepsItsWholeBlocksAndEveryFlippedBitIsRefused) {
+    const std::vector<uint8_t> whole = sampleBytes(true);
+    const std::vector<size_t> starts = blockStarts(whole);
+    for (size_t n = 0; n < whole.size(); ++n) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(n));
+        ReplayDecoder d;
+        std::string error;
+        const bool opened = d.open(cut.data(), cut.size(), error) && d.validate(error);
+        if (n < kReplayHeaderBlockSize) {
+            EXPECT_FALSE(opened) << n;
+            continue;
+        }
+        ASSERT_TRUE(opened) << "cut at " << n << ": " << error;
+        // Frame 1's block ends where block 3 starts, frame 2's where block 4 does.
+        const uint32_t expected = (n >= starts[3] ? 1u : 0u) + (n >= starts[4] ? 1u : 0u);
+        EXPECT_EQ(d.header().frameCount, expected) << "cut at " << n;
+        EXPECT_FALSE(d.finished()) << n;
+    }
+    for (size_t byte = 0; byte < whole.size(); ++byte) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::vector<uint8_t> b = whole;
+            b[byte] ^= static_cast<uint8_t>(1 << bit);
+            ReplayDecoder d;
+            std::string error;
+            EXPECT_FALSE(d.open(b.data(), b.size(), error) && d.validate(error)) << byte << "." << bit;
+            EXPECT_FALSE(error.empty()) << byte << "." << bit;
+        }
+    }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct Session {
             encoder.endFrame(check);
         });
         header.frameCount = static_cast<uint32_t>(checks.size());
-        return ReplayRecorder::finishBytes(encoder, header);
+        return wholeFileReplay(encoder, header);
     }
 };
 
@@ -269,6 +269,75 @@ TEST(ReplayPlayback, RecorderFileHeaderNamesTheRace) {
     ReplayRecorder unwritable;
     EXPECT_FALSE(unwritable.open("/nonexistent-dir/x.rec", *game, live, error));
     EXPECT_EQ(error, "/nonexistent-dir/x.rec: No such file or directory");
+}
+
+// The recorder writes as the game runs: after every frame the file on disk plays back as
+// the frames so far, all but those that ended within the last second of game time, each
+// with the checksum the live frame had. A frame that ends a race is on disk at once.
+TEST(ReplayRecorderFile, HoldsAllButTheLastSecondAtEveryFrame) {
+    const std::string path = testing::TempDir() + "plonko_stream_" + std::to_string(getpid()) + ".rec";
+    FakeLive live;
+    live.quitAfter = 300;
+    live.keys = raceKeys;
+    auto game = newGame();
+    ReplayRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(path, *game, live, error)) << error;
+    std::vector<uint32_t> endedAt;  // the live timer at the end of each frame
+    std::vector<ReplayFrameCheck> checks;
+    uint32_t mostOnDisk = 0;
+    auto onDisk = [&](ReplayDecoder& d, std::vector<uint8_t>& bytes) {
+        EXPECT_TRUE(loadReplayFile(path, bytes, error)) << error;
+        EXPECT_TRUE(d.open(bytes.data(), bytes.size(), error) && d.validate(error)) << error;
+        return d.header().frameCount;
+    };
+    NullDevice device;
+    runMessageLoop(*game, recorder.platform(), device, [&](const Game& g) {
+        recorder.endFrame(g);
+        endedAt.push_back(live.clock);
+        checks.emplace_back();
+        checksumGame(g, checks.back());
+        std::vector<uint8_t> bytes;
+        ReplayDecoder d;
+        const uint32_t frames = onDisk(d, bytes);
+        ASSERT_LE(frames, endedAt.size());
+        EXPECT_FALSE(d.finished());
+        if (frames < endedAt.size()) {
+            EXPECT_LT(live.clock - endedAt[frames], 1000u)
+                << "frame " << frames + 1 << " ended over a second ago and is not on disk";
+        }
+        if (frames > mostOnDisk) {
+            // The frames just written are the live ones.
+            ReplayEvent ev;
+            uint32_t seen = 0;
+            while (d.next(ev)) {
+                if (ev.tag != ReplayTag::endFrame) continue;
+                ASSERT_EQ(std::memcmp(ev.check.parts, checks[seen].parts, sizeof ev.check.parts), 0)
+                    << "frame " << seen + 1;
+                ++seen;
+            }
+            EXPECT_EQ(seen, frames);
+            mostOnDisk = frames;
+        }
+    });
+    EXPECT_GT(mostOnDisk, 200u);
+
+    // The race ends in this frame: written at once, however little time has passed.
+    game->race.gameMode = modeResult;
+    ++game->clock.frameNumber;
+    recorder.endFrame(*game);
+    {
+        std::vector<uint8_t> bytes;
+        ReplayDecoder d;
+        EXPECT_EQ(onDisk(d, bytes), 301u);
+    }
+    ASSERT_TRUE(recorder.finish(error)) << error;
+    std::vector<uint8_t> bytes;
+    ReplayDecoder d;
+    EXPECT_EQ(onDisk(d, bytes), 301u);
+    EXPECT_TRUE(d.finished());
+    EXPECT_EQ(replayEndNote(d), "");
+    std::remove(path.c_str());
 }
 
 // Each part's checksum covers its fields and only them: a change to one field moves exactly

@@ -19,6 +19,10 @@ StopSignals::StopSignals() {
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, &previousInt_);
     sigaction(SIGTERM, &action, &previousTerm_);
+    // A run started to ignore a signal (in the background of a script, under nohup) keeps
+    // ignoring it, as any well-behaved program does.
+    if (previousInt_.sa_handler == SIG_IGN) sigaction(SIGINT, &previousInt_, nullptr);
+    if (previousTerm_.sa_handler == SIG_IGN) sigaction(SIGTERM, &previousTerm_, nullptr);
 }
 
 StopSignals::~StopSignals() {

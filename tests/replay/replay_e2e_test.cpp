@@ -386,10 +386,11 @@ TEST_F(ReplayE2E, WindowRecordingPlaysBackHeadless) {
     EXPECT_EQ(readTrace(path("t.csv")).size(), d.header().frameCount);
 }
 
-// A long headless recording started as a child of its own, so a test can signal it. Returns
-// once the recording holds at least `bytes` bytes (a few seconds of the race).
+// The game recording to `rec` as a child of its own, so a test can signal it: a long
+// headless race (with a trace), or the window on SDL's dummy video driver. Returns once the
+// recording holds at least `bytes` bytes.
 pid_t startLongRecording(const std::string& rec, const std::string& trace, const std::string& err,
-                         size_t bytes) {
+                         size_t bytes, bool window = false) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -397,9 +398,19 @@ pid_t startLongRecording(const std::string& rec, const std::string& trace, const
         dup2(nullFd, 0);
         dup2(nullFd, 1);
         dup2(errFd, 2);
-        execl(kGame.c_str(), kGame.c_str(), "--headless", "--data", kData.c_str(), "--nodraw",
-              "--autopilot", "--steps", "1000000", "--record", rec.c_str(), "--trace", trace.c_str(),
-              static_cast<char*>(nullptr));
+        // A suite started in the background of a script inherits Ctrl+C ignored, and a game
+        // keeps ignoring what it was started to ignore; this one must see the signals.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        if (window) {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            execl(kGame.c_str(), kGame.c_str(), "--data", kData.c_str(), "--record", rec.c_str(),
+                  static_cast<char*>(nullptr));
+        } else {
+            execl(kGame.c_str(), kGame.c_str(), "--headless", "--data", kData.c_str(), "--nodraw",
+                  "--autopilot", "--steps", "1000000", "--record", rec.c_str(), "--trace",
+                  trace.c_str(), static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     for (int i = 0; i < 600; ++i) {
@@ -476,8 +487,8 @@ TEST_F(ReplayE2E, KilledRecordingPlaysUpToItsLastWholeFrame) {
     }
 }
 
-// Ctrl+C and SIGTERM stop a headless recording the way the end of its script does: the file
-// is finished and plays back whole.
+// Ctrl+C and SIGTERM stop a recording the way the end of its script or closing the window
+// does: the file is finished and plays back whole.
 TEST_F(ReplayE2E, InterruptedRecordingIsFinished) {
     for (int signal : {SIGINT, SIGTERM}) {
         const std::string rec = path("s" + std::to_string(signal) + ".rec");
@@ -498,6 +509,23 @@ TEST_F(ReplayE2E, InterruptedRecordingIsFinished) {
         EXPECT_EQ(r.err, "") << strsignal(signal);
         EXPECT_EQ(wholeLines(path("again.csv")), wholeLines(path("live.csv"))) << strsignal(signal);
     }
+    // The window at its real pace: a block a second, so two blocks are a couple of seconds in.
+    const std::string rec = path("window.rec");
+    const pid_t pid = startLongRecording(rec, "", path("w.err"), kReplayHeaderBlockSize + 2000, true);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "window: ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readText(path("w.err"));
+    const std::vector<uint8_t> bytes = readBytes(rec);
+    ReplayDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.open(bytes.data(), bytes.size(), error) && d.validate(error)) << error;
+    EXPECT_TRUE(d.finished()) << "window";
+    const RunResult r = run(headless("--nodraw --replay " + rec));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

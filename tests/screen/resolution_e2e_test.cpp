@@ -177,18 +177,23 @@ TEST_F(Resolution, SameGameAtEverySizeAndTheLargerPictureIsTheSameScreenDrawnFin
         std::string said;
         const std::string args = "--headless --seed 7 --data " + kDataDir + " --script " +
                                  (dir_ / "keys.txt").string() + " " + r.option + " --trace " +
-                                 (dir_ / (std::string(r.name) + ".csv")).string() +
+                                 (dir_ / (std::string(r.name) + ".csv")).string() + " --record " +
+                                 (dir_ / (std::string(r.name) + ".rec")).string() +
                                  " --screenshot " + (dir_ / (std::string(r.name) + "-%d.png")).string() +
                                  " --shot-at " + std::to_string(kTitleFrame) + "," +
                                  std::to_string(kSelectFrame) + "," + std::to_string(kCountdownFrame);
         ASSERT_EQ(run(args, said), 0) << r.name << ": " << said;
     }
 
-    // Drawing never reaches the game: the traces agree byte for byte.
+    // Drawing never reaches the game: the traces and the recordings agree byte for byte.
     const std::string trace = readFile(dir_ / "plain.csv");
+    const std::string recording = readFile(dir_ / "plain.rec");
     ASSERT_GT(trace.size(), 100u);
-    for (const char* name : {"640", "1280", "800"})
+    ASSERT_GT(recording.size(), 100u);
+    for (const char* name : {"640", "1280", "800"}) {
         EXPECT_EQ(readFile(dir_ / (std::string(name) + ".csv")), trace) << name;
+        EXPECT_EQ(readFile(dir_ / (std::string(name) + ".rec")), recording) << name;
+    }
 
     struct Screen {
         const char* what;

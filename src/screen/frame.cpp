@@ -167,7 +167,10 @@ void drawMessageLine(const Game& game, Device& device) {
 
 }  // namespace
 
-void drawFrame(Game& game, Device& device) {
+void drawFrame(Game& game, Device& device) { drawFrameFrom(game, game, device); }
+
+void drawFrameFrom(const Game& world, const Game& screen, Device& device) {
+    const Game& game = screen;
     device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     device.BeginScene();
     setWorldState(device);
@@ -177,7 +180,7 @@ void drawFrame(Game& game, Device& device) {
     device.SetVertexShader(kWorldVertexFormat);
 
     const int32_t mode = game.race.gameMode;
-    if (mode == modeCountdown || mode == modeRace || mode == modeResult) drawWorld(game, device);
+    if (mode == modeCountdown || mode == modeRace || mode == modeResult) drawWorld(world, device);
 
     // Screen quads have depth 0 and pass the default less-or-equal test over anything the
     // world wrote, so they always land on top, later ones over earlier ones.

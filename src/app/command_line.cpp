@@ -3,8 +3,10 @@
 // option or value gives one line naming it; the caller adds the usage hint and exits with 2.
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "shell/startup.h"
@@ -23,21 +25,43 @@ bool parseNumber(std::string_view text, T low, T high, T& out) {
     return true;
 }
 
-// Frame numbers separated by commas, each at least 1.
-bool parseFrameList(std::string_view text, std::vector<int64_t>& out) {
+// Frame numbers separated by commas, each at least 1. A number with a decimal point names
+// the picture that far between that step and the next: "300.5" halfway from 300 to 301.
+// A point followed by zeros only ("300.0") is the step itself.
+bool parseFrameList(std::string_view text, std::vector<int64_t>& out,
+                    std::vector<Options::InBetweenShot>& between) {
+    constexpr size_t kMostDigits = 6;
     std::vector<int64_t> frames;
+    std::vector<Options::InBetweenShot> shots;
     while (true) {
-        size_t comma = text.find(',');
-        int64_t frame = 0;
-        if (!parseNumber<int64_t>(text.substr(0, comma), 1,
-                                  std::numeric_limits<int64_t>::max(), frame)) {
-            return false;
+        const size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        std::string_view digits;
+        const size_t point = item.find('.');
+        if (point != std::string_view::npos) {
+            digits = item.substr(point + 1);
+            item = item.substr(0, point);
+            if (digits.empty() || digits.size() > kMostDigits ||
+                !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return false;
+            while (!digits.empty() && digits.back() == '0') digits.remove_suffix(1);
         }
-        frames.push_back(frame);
+        int64_t frame = 0;
+        if (!parseNumber<int64_t>(item, 1, std::numeric_limits<int64_t>::max(), frame)) return false;
+        if (digits.empty()) {
+            frames.push_back(frame);
+        } else {
+            Options::InBetweenShot shot;
+            shot.frame = frame;
+            shot.fraction = static_cast<float>(std::stod("0." + std::string(digits)));
+            shot.name = std::to_string(frame) + "." + std::string(digits);
+            shots.push_back(std::move(shot));
+        }
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
     }
     out = std::move(frames);
+    between = std::move(shots);
     return true;
 }
 
@@ -216,8 +240,9 @@ OptionsResult parseArguments(const Options& base, int argc, const char* const* a
             o.resolutionHeight = h;
         } else if (name == "--shot-at") {
             if (!value(v)) return missing();
-            if (!parseFrameList(v, o.shotFrames)) {
-                return badNumber(v, "a list of frame numbers (1 or more) separated by commas");
+            if (!parseFrameList(v, o.shotFrames, o.inBetweenShots)) {
+                return badNumber(v, "a list of frame numbers (1 or more, with up to 6 decimals) "
+                                    "separated by commas");
             }
         } else if (name == "--windowed") {
             if (hasInlineValue) return takesNoValue();
@@ -238,6 +263,12 @@ OptionsResult parseArguments(const Options& base, int argc, const char* const* a
             if (!value(v)) return missing();
             std::string error;
             if (!checkBindOption(v, o.bindings, error)) return fail("option --bind: " + error);
+        } else if (name == "--classic") {
+            if (hasInlineValue) return takesNoValue();
+            o.classic = true;
+        } else if (name == "--refresh") {
+            if (!value(v)) return missing();
+            if (!parseNumber<int>(v, 20, 500, o.refresh)) return badNumber(v, "a whole number from 20 to 500");
         } else {
             result.unknownOption = true;
             return fail("unknown option '" + std::string(arg) + "'");
@@ -294,6 +325,10 @@ const char* usageText() {
            "  --bind ACTION=KEYS the window's keys for left, right, accelerate, brake,\n"
            "                     drop, info or look: SDL key names, 'Mouse Left',\n"
            "                     'Pad A'..., separated by commas\n"
+           "  --classic          one picture per game step (33 a second), no smooth motion\n"
+           "  --refresh N        smooth motion: N pictures a second, 20 to 500 (default: the\n"
+           "                     display's refresh, in step with it where the renderer can;\n"
+           "                     60 when the display does not say)\n"
            "\n"
            "settings and records:\n"
            "  --config FILE      read the settings from FILE (default: plonko.conf in\n"
@@ -315,7 +350,9 @@ const char* usageText() {
            "  --clock-start MS   start the virtual millisecond timer at MS (default 1000000)\n"
            "  --autopilot        the computer drives the player's cart too\n"
            "  --screenshot PAT   write PNG screenshots to PAT (%d is the frame number)\n"
-           "  --shot-at N[,N..]  frames to take screenshots at\n"
+           "  --shot-at N[,N..]  frames to take screenshots at; N.F is the picture that\n"
+           "                     far between frame N and N+1 (300.5: halfway), as smooth\n"
+           "                     motion draws it\n"
            "  --audio-out FILE   write the run's sound to FILE (WAV, 44100 Hz stereo,\n"
            "                     30 ms of sound per frame)\n"
            "\n"

@@ -27,6 +27,13 @@ struct Options {
 
     std::string screenshotPattern;  // --screenshot PATTERN, %d = frame number
     std::vector<int64_t> shotFrames;  // --shot-at N[,N...]
+    // --shot-at N.F: the picture at fraction 0.F of the way from step N to step N + 1.
+    struct InBetweenShot {
+        int64_t frame = 0;
+        float fraction = 0;         // 0 < fraction < 1
+        std::string name;           // "N.F" without trailing zeros: the file's frame number
+    };
+    std::vector<InBetweenShot> inBetweenShots;
 
     int scale = 1;                  // --scale N (window)
     // --resolution WxH, the size the device draws at; 0 x 0 when not given (640 x 480, or
@@ -38,6 +45,8 @@ struct Options {
     bool mute = false;              // --mute: start with the sound off
     int volume = 100;               // --volume N, 0..100
     std::string audioOutPath;       // --audio-out FILE (headless): the mix as a WAV file
+    bool classic = false;           // --classic: one picture per step, no smooth motion
+    int refresh = 0;                // --refresh N: smooth pictures per second; 0: the display's
 
     std::string recordPath;         // --record FILE
     std::string replayPath;         // --replay FILE

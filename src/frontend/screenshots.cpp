@@ -13,6 +13,7 @@
 
 #include "device/png_writer.h"
 #include "device/software_device.h"
+#include "screen/motion_blend.h"
 
 namespace {
 
@@ -38,6 +39,69 @@ struct ShotState {
 
 bool wanted(const ShotState& shots, int64_t frame) {
     return std::find(shots.frames.begin(), shots.frames.end(), frame) != shots.frames.end();
+}
+
+// The shots between two steps, and the two steps' states they are composed from.
+struct InBetweenState {
+    std::string pattern;
+    std::vector<Options::InBetweenShot> shots;
+    std::vector<bool> taken;
+    StepHistory history;
+    std::unique_ptr<BlendScratch> scratch = std::make_unique<BlendScratch>();
+
+    InBetweenState() = default;
+    InBetweenState(const InBetweenState&) = delete;
+    InBetweenState& operator=(const InBetweenState&) = delete;
+    ~InBetweenState() {
+        for (size_t i = 0; i < shots.size(); ++i)
+            if (!taken[i])
+                report("frame " + shots[i].name + " needs frame " + std::to_string(shots[i].frame + 1) +
+                       ", which the run never ended: no screenshot");
+    }
+};
+
+bool installInBetweenShots(const Options& options, SoftwareDevice& device, const Game& game,
+                           std::function<void(Device&)>* afterFrame) {
+    if (afterFrame == nullptr) {
+        report("--shot-at: pictures between frames (" + options.inBetweenShots.front().name +
+               ") are not taken here");
+        return false;
+    }
+    auto state = std::make_shared<InBetweenState>();
+    state->pattern = options.screenshotPattern;
+    state->shots = options.inBetweenShots;
+    state->taken.assign(state->shots.size(), false);
+    // A step's state is kept as its own picture showed it: at its present, before the clocks
+    // tick. A step that draws nothing is kept as it ended.
+    SoftwareDevice::Presenter previous = device.presenter();
+    device.setPresenter([state, previous, &game](const uint32_t* pixels, int width, int height) {
+        recordStep(state->history, game);
+        return previous ? previous(pixels, width, height) : true;
+    });
+    SoftwareDevice* software = &device;
+    *afterFrame = [state, software, &game](Device& drawThrough) {
+        recordStep(state->history, game);
+        const DrawState& to = state->history.latest;
+        for (size_t i = 0; i < state->shots.size(); ++i) {
+            const Options::InBetweenShot& shot = state->shots[i];
+            if (state->taken[i] || shot.frame + 1 != to.frameNumber) continue;
+            state->taken[i] = true;
+            // Written straight from the device, not shown: the screen and the shots of whole
+            // frames see only the steps' own pictures.
+            const std::string path = screenshotPath(state->pattern, shot.name);
+            const SoftwareDevice::Presenter saved = software->presenter();
+            software->setPresenter([&path](const uint32_t* pixels, int width, int height) {
+                std::string writeError;
+                if (!writePng(path, pixels, width, height, writeError))
+                    report("screenshot '" + path + "': " + writeError);
+                return true;
+            });
+            drawBlendedFrame(game, state->history.previous, to, shot.fraction, *state->scratch,
+                             drawThrough);
+            software->setPresenter(saved);
+        }
+    };
+    return true;
 }
 
 }  // namespace
@@ -68,10 +132,14 @@ bool checkScreenshotPattern(const std::string& pattern, std::string& error) {
 }
 
 std::string screenshotPath(const std::string& pattern, int64_t frame) {
+    return screenshotPath(pattern, std::to_string(frame));
+}
+
+std::string screenshotPath(const std::string& pattern, const std::string& frame) {
     std::string path;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size()) {
-            if (pattern[i + 1] == 'd') path += std::to_string(frame);
+            if (pattern[i + 1] == 'd') path += frame;
             if (pattern[i + 1] == '%') path += '%';
             ++i;
             continue;
@@ -81,9 +149,10 @@ std::string screenshotPath(const std::string& pattern, int64_t frame) {
     return path;
 }
 
-bool installScreenshots(const Options& options, Device& device, const Game& game) {
+bool installScreenshots(const Options& options, Device& device, const Game& game,
+                        std::function<void(Device&)>* afterFrame) {
     const bool havePattern = !options.screenshotPattern.empty();
-    const bool haveFrames = !options.shotFrames.empty();
+    const bool haveFrames = !options.shotFrames.empty() || !options.inBetweenShots.empty();
     if (!havePattern && !haveFrames) return true;
     if (havePattern != haveFrames) {
         report(havePattern ? "--screenshot needs --shot-at N[,N...] to name the frames"
@@ -99,7 +168,8 @@ bool installScreenshots(const Options& options, Device& device, const Game& game
     std::sort(frames.begin(), frames.end());
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
     // Without %d every shot would land in the same file, each one replacing the last.
-    if (frames.size() > 1 && options.screenshotPattern.find("%d") == std::string::npos) {
+    if (frames.size() + options.inBetweenShots.size() > 1 &&
+        options.screenshotPattern.find("%d") == std::string::npos) {
         report("--screenshot '" + options.screenshotPattern +
                "' has no %d, but --shot-at names several frames");
         return false;
@@ -109,6 +179,10 @@ bool installScreenshots(const Options& options, Device& device, const Game& game
         report("--screenshot needs frames that are drawn (not --nodraw)");
         return false;
     }
+
+    if (!options.inBetweenShots.empty() &&
+        !installInBetweenShots(options, *software, game, afterFrame))
+        return false;
 
     auto shots = std::make_shared<ShotState>();
     shots->pattern = options.screenshotPattern;

@@ -3,6 +3,7 @@
 #include "headless/headless.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "frontend/drawing_device.h"
@@ -146,7 +147,8 @@ int runHeadless(const Options& options) {
 
     HeadlessDevice device = makeHeadlessDevice(options);
     // Device hooks (screenshots) go here, once the device exists and before the first frame.
-    if (!installScreenshots(options, device.pixels(), *game)) return 2;
+    std::function<void(Device&)> inBetweenShots;
+    if (!installScreenshots(options, device.pixels(), *game, &inBetweenShots)) return 2;
 
     // Records only when --records names a file: a headless run never depends on the
     // player's own.
@@ -157,6 +159,7 @@ int runHeadless(const Options& options) {
         replay.endFrame(g);
         soundTrack.afterFrame(g);
         records.afterStep(g);
+        if (inBetweenShots) inBetweenShots(records.device());
     });
 
     std::string error;

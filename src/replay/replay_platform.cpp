@@ -229,7 +229,8 @@ void ReplayPlatform::paceTo(uint32_t recorded) {
     liveElapsed_ += static_cast<int32_t>(liveNow - lastLiveMs_);
     lastLiveMs_ = liveNow;
     while (liveElapsed_ < recordedElapsed_) {
-        live_.onPacingTurn();
+        // The live wait may sleep through all but the end of the gap, as the game's own does.
+        live_.pacingTurn(static_cast<uint32_t>(std::min<int64_t>(recordedElapsed_ - liveElapsed_, kLongestPacedStep)));
         const uint32_t t = live_.milliseconds();
         liveElapsed_ += static_cast<int32_t>(t - lastLiveMs_);
         lastLiveMs_ = t;
@@ -297,6 +298,12 @@ void ReplayPlatform::showInformationBox(const char* title, const char* text) {
 
 void ReplayPlatform::onPacingTurn() {
     if (live()) live_.onPacingTurn();
+}
+
+// Until the playback is over the game waits on recorded time, which the live machine has
+// nothing to do with: its waiting happens in paceTo.
+void ReplayPlatform::pacingTurn(uint32_t millisecondsLeft) {
+    if (live()) live_.pacingTurn(millisecondsLeft);
 }
 
 bool ReplayPlatform::pumpMessage(ShellState& shell) {

@@ -26,6 +26,7 @@ public:
     bool readController(JoyState& state) override;
     void showInformationBox(const char* title, const char* text) override;
     void onPacingTurn() override { live_.onPacingTurn(); }
+    void pacingTurn(uint32_t millisecondsLeft) override { live_.pacingTurn(millisecondsLeft); }
     bool pumpMessage(ShellState& shell) override;
 
     bool sawMilliseconds() const { return sawMs_; }
@@ -95,6 +96,7 @@ public:
     bool readController(JoyState& state) override;
     void showInformationBox(const char* title, const char* text) override;
     void onPacingTurn() override;
+    void pacingTurn(uint32_t millisecondsLeft) override;
     bool pumpMessage(ShellState& shell) override;
 
     // Checks the frame that just ran against the recording. False on a desync, with the

@@ -21,10 +21,6 @@ constexpr float kMostTravel = 2.0f;
 // item thrown off in a new direction turns by up to half a turn, which is not motion.
 constexpr double kMostTurn = 1.0;
 
-bool isWorldMode(int32_t mode) {
-    return mode == modeCountdown || mode == modeRace || mode == modeResult;
-}
-
 float lerp(float a, float b, float t) { return static_cast<float>(a + (static_cast<double>(b) - a) * t); }
 
 // The short way round: a heading that grew by 350 degrees in a step turned 10 degrees back.
@@ -96,6 +92,10 @@ void fillGame(Game& game, const DrawState& state, const Game& live) {
 
 }  // namespace
 
+bool showsWorld(int32_t mode) {
+    return mode == modeCountdown || mode == modeRace || mode == modeResult;
+}
+
 void captureDrawState(const Game& game, DrawState& state) {
     state.valid = true;
     state.frameNumber = game.clock.frameNumber;
@@ -116,7 +116,7 @@ void recordStep(StepHistory& history, const Game& game) {
 bool stepsBlend(const DrawState& from, const DrawState& to) {
     return from.valid && to.valid && to.frameNumber == from.frameNumber + 1 &&
            from.resetPending == 0 && from.race.gameMode == to.race.gameMode &&
-           isWorldMode(to.race.gameMode) && from.race.selectedCourse == to.race.selectedCourse;
+           showsWorld(to.race.gameMode) && from.race.selectedCourse == to.race.selectedCourse;
 }
 
 void blendDrawState(const DrawState& from, const DrawState& to, float t, DrawState& out) {

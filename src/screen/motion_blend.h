@@ -15,6 +15,9 @@
 #include "shell/device.h"
 #include "shell/game.h"
 
+// The modes that draw the world (countdown, race, result): the only ones where anything moves.
+bool showsWorld(int32_t gameMode);
+
 // The drawable values of one step: everything a picture of it reads except the textures and
 // the course grids, which only change where a picture would snap anyway.
 struct DrawState {

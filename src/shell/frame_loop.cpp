@@ -41,9 +41,10 @@ void paceFrame(Game& game, Platform& platform) {
         if (signedNow >= static_cast<int32_t>(clock.lastFrameTick + kFrameMilliseconds)) break;
         if (signedNow < static_cast<int32_t>(clock.lastFrameTick)) break;
         clock.frameLate = 0;
-        // A busy wait on purpose: no sleep, no yield. The hook lets a front end keep its
-        // window alive, and the headless clock moves only here.
-        platform.onPacingTurn();
+        // The game itself only turns here; the hook is where a front end keeps its window
+        // alive or sleeps, and where the headless clock moves. It is told how far off the
+        // end is, but the end is still the first reading 30 ms on, whatever the hook did.
+        platform.pacingTurn(clock.lastFrameTick + kFrameMilliseconds - now);
     }
     clock.lastFrameTick = now;
     if (clock.frameLate == 1) ++clock.lateFrames;

@@ -44,6 +44,13 @@ public:
     virtual void showInformationBox(const char* title, const char* text) = 0;
     // Called on every turn of the pacing busy wait.
     virtual void onPacingTurn() = 0;
+    // What the pacing wait calls on every turn, with the milliseconds of this platform's
+    // timer left until the wait ends (1 to 30): it ends at the first reading at or past that.
+    // A front end that can sleep through most of them overrides this; the rest just turn.
+    virtual void pacingTurn(uint32_t millisecondsLeft) {
+        (void)millisecondsLeft;
+        onPacingTurn();
+    }
     // Takes and handles one waiting message (close request, mouse move...), writing what it
     // carries into `shell`. Returns false when none was waiting: then a frame runs.
     virtual bool pumpMessage(ShellState& shell) = 0;

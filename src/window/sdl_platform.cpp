@@ -1,10 +1,12 @@
 // Events in, key state and timer out, for the windowed game.
 #include "window/sdl_platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <utility>
+#include <thread>
 
 SdlPlatform::SdlPlatform(SdlView& view, SdlController& controller, KeyBindings bindings)
     : view_(view), controller_(controller), bindings_(std::move(bindings)) {}
@@ -12,8 +14,9 @@ SdlPlatform::SdlPlatform(SdlView& view, SdlController& controller, KeyBindings b
 uint32_t SdlPlatform::milliseconds() {
     // Milliseconds of a monotonic clock, cut to 32 bits: it wraps like the game expects and
     // never runs backwards when the wall clock is set.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto now = Clock::now().time_since_epoch();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    lastReadingMs_ = ms;
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 
@@ -39,6 +42,15 @@ void SdlPlatform::showInformationBox(const char* title, const char* text) {
 
 void SdlPlatform::onPacingTurn() {}
 
+void SdlPlatform::pacingTurn(uint32_t millisecondsLeft) {
+    // The wait ends when the timer first reads its end: at the start of that millisecond of
+    // the clock the last reading came from.
+    const Clock::time_point waitEnds{std::chrono::milliseconds(lastReadingMs_ + millisecondsLeft)};
+    Clock::time_point wake = waitEnds - kSpinStretch;
+    if (betweenSteps) wake = std::min(wake, betweenSteps(waitEnds));
+    if (Clock::now() < wake) std::this_thread::sleep_until(wake);
+}
+
 bool SdlPlatform::pumpMessage(ShellState& shell) {
     SDL_Event event;
     if (!SDL_PollEvent(&event)) return false;
@@ -58,6 +70,11 @@ void SdlPlatform::handleEvent(const SDL_Event& event, ShellState& shell) {
                 // SDL lets go of the keys itself, but a mouse button held while another
                 // window takes the focus would stay down here for good.
                 keys_.mouseButtons = 0;
+            } else if (onWindowRedraw && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                          event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                                          event.window.event == SDL_WINDOWEVENT_RESTORED)) {
+                onWindowRedraw();
             }
             break;
         case SDL_MOUSEMOTION: {

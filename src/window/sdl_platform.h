@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <functional>
 
 #include "window/sdl_controller.h"
@@ -23,6 +24,9 @@ public:
     bool readController(JoyState& state) override;
     void showInformationBox(const char* title, const char* text) override;
     void onPacingTurn() override;
+    // Sleeps while more than kSpinStretch is left, then turns: the wait still ends at the
+    // first reading at or past its end, and nothing burns a core meanwhile.
+    void pacingTurn(uint32_t millisecondsLeft) override;
     bool pumpMessage(ShellState& shell) override;
 
     // What one event does: the close request, mouse moves, keys and buttons, Alt+Enter, F12,
@@ -33,10 +37,24 @@ public:
     std::function<void()> onScreenshotKey;
     // Called on a press of M (sound off and on); the game never sees the key.
     std::function<void()> onMuteKey;
+    // Called when the window must be drawn again: uncovered, resized, shown, restored.
+    std::function<void()> onWindowRedraw;
+
+    using Clock = std::chrono::steady_clock;
+    // The last stretch of a pacing wait is turned through, not slept: waking up from a sleep
+    // can take a while on a busy machine, and the wait must end on its own millisecond.
+    static constexpr Clock::duration kSpinStretch = std::chrono::milliseconds(2);
+    // Called on every pacing turn with the moment the wait ends (what smooth motion draws
+    // its pictures in). It returns when it next wants a turn; the wait sleeps until then at
+    // the latest.
+    std::function<Clock::time_point(Clock::time_point waitEnds)> betweenSteps;
 
 private:
     SdlView& view_;
     SdlController& controller_;
     KeyboardSnapshot keys_;
     KeyBindings bindings_;
+    // The monotonic clock's whole milliseconds at the last timer reading, before the cut to
+    // 32 bits: the pacing wait's end is counted from it.
+    int64_t lastReadingMs_ = 0;
 };

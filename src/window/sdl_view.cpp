@@ -110,8 +110,9 @@ ViewFailure openView(SdlView& view, const WindowPlan& plan, std::string& detail)
         detail = SDL_GetError();
         return ViewFailure::noWindow;
     }
-    // No vsync: the game paces itself to 30 ms, and a present that waits for the display
-    // would eat into that budget.
+    // No vsync here: the game paces itself to 30 ms, and a present that waits for the display
+    // would eat into a step's budget. Smooth motion, whose pictures are drawn in the time left
+    // over, turns it on afterwards (syncToDisplay).
     if (!tryRenderer(view, SDL_RENDERER_ACCELERATED, detail) &&
         !tryRenderer(view, SDL_RENDERER_SOFTWARE, detail)) {
         closeView(view);
@@ -168,6 +169,18 @@ bool presentPicture(SdlView& view, const uint32_t* pixels, int width, int height
     }
     SDL_RenderPresent(view.renderer);
     return true;
+}
+
+bool syncToDisplay(SdlView& view) {
+    return view.renderer && SDL_RenderSetVSync(view.renderer, 1) == 0;
+}
+
+int displayRefreshRate(const SdlView& view) {
+    if (!view.window) return 0;
+    const int display = SDL_GetWindowDisplayIndex(view.window);
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
 void toggleFullScreen(SdlView& view) {

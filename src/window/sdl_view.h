@@ -73,6 +73,12 @@ bool presentPicture(SdlView& view, const uint32_t* pixels, int width, int height
 // The renderer lost its textures (a reset graphics device): make the streaming texture anew.
 void recreatePicture(SdlView& view);
 
+// From now on presenting waits for the display's vertical blank; false where the renderer
+// cannot (then presents go out at once, as before).
+bool syncToDisplay(SdlView& view);
+// The refresh rate of the display mode the window is on, in Hz; 0 when SDL does not know it.
+int displayRefreshRate(const SdlView& view);
+
 // Between the window and the desktop's full-screen mode. Back in the window, its size is the
 // planned one again.
 void toggleFullScreen(SdlView& view);

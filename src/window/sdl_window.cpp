@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "window/sdl_controller.h"
 #include "window/sdl_platform.h"
 #include "window/sdl_view.h"
+#include "window/smooth_pictures.h"
 #include "frontend/records_overlay.h"
 #include "frontend/screenshots.h"
 #include "window/window_main.h"
@@ -26,6 +28,8 @@ constexpr const char* kCreateFailedText = "Direct3D の作成に失敗しまし�
 constexpr const char* kCreateFailedTitle = "Base";
 constexpr const char* kInitFailedText = "Direct3D の初期化に失敗しました。";
 constexpr const char* kInitFailedTitle = kWindowTitle;
+// Smooth pictures a second when the display does not say its refresh.
+constexpr int kUnknownRefresh = 60;
 
 // stderr first: with no display the box cannot show, and it would hold the text back until
 // it is closed if it could.
@@ -89,7 +93,8 @@ int runWindow(const Options& options) {
     software.setPresenter([&view](const uint32_t* pixels, int width, int height) {
         return presentPicture(view, pixels, width, height);
     });
-    if (!installScreenshots(options, software, *game)) {
+    std::function<void(Device&)> inBetweenShots;
+    if (!installScreenshots(options, software, *game, &inBetweenShots)) {
         SDL_Quit();
         return 2;
     }
@@ -137,6 +142,27 @@ int runWindow(const Options& options) {
                                     : live                       ? defaultRecordsPath()
                                                                  : std::string();
     RecordsOnScreen records(replayOpened ? recordsPath : std::string(), *game, device);
+    // Smooth motion unless asked otherwise. Screenshots of given frames want the steps' own
+    // pictures composed as they always were, so they keep to one picture per step.
+    std::unique_ptr<SmoothPictures> smooth;
+    if (!options.classic && options.shotFrames.empty() && options.inBetweenShots.empty()) {
+        int rate = options.refresh;
+        if (rate == 0) {
+            // In step with the display where the renderer can wait for it; paced to its
+            // refresh either way, in case a renderer says it waits and does not.
+            syncToDisplay(view);
+            rate = displayRefreshRate(view);
+            if (rate == 0) rate = kUnknownRefresh;
+        }
+        smooth = std::make_unique<SmoothPictures>(*game, records.device(), rate);
+        platform.betweenSteps = [&smooth](SdlPlatform::Clock::time_point waitEnds) {
+            return smooth->betweenSteps(waitEnds);
+        };
+        // A screen where nothing moves is drawn only when it changes, so the window has to
+        // say when it lost it.
+        platform.onWindowRedraw = [&smooth] { smooth->redraw(); };
+    }
+    Device& stepDevice = smooth ? smooth->stepDevice() : records.device();
     if (replayOpened) {
         // The sound is the one part that may be missing: the game plays on without it.
         std::string why;
@@ -145,11 +171,13 @@ int runWindow(const Options& options) {
             std::fflush(stderr);
         }
         GameSound* sound = audio.sound.get();
-        runMessageLoop(*game, replay.platform(), records.device(), [&](const Game& g) {
+        runMessageLoop(*game, replay.platform(), stepDevice, [&](const Game& g) {
             replay.endFrame(g);
             records.afterStep(g);
             // After the step and the recording's checksum: sound only reads what the step left.
             if (sound) sound->afterStep(g);
+            if (smooth) smooth->afterStep();
+            if (inBetweenShots) inBetweenShots(records.device());
         });
     } else {
         std::fprintf(stderr, "plonko: %s\n", replayError.c_str());
@@ -159,6 +187,9 @@ int runWindow(const Options& options) {
     // then the device that owns them, the renderer and window behind it, and the pad last.
     closeAudio(audio);
     releaseTextures(*game, device);
+    platform.betweenSteps = nullptr;
+    platform.onWindowRedraw = nullptr;
+    smooth.reset();
     drawing.reset();
     closeView(view);
     closeController(controller);

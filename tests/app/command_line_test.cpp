@@ -20,7 +20,8 @@ TEST(ParseOptions, ReadsEveryOption) {
                              "shot%d.png", "--shot-at", "1,30,900", "--scale", "3", "--resolution", "1920x1440",
                              "--record",
                              "r.rec", "--replay", "p.rec", "--timedemo", "d.rec", "--mute",
-                             "--volume", "40", "--audio-out", "run.wav", "--threads", "256"});
+                             "--volume", "40", "--audio-out", "run.wav", "--threads", "256",
+                             "--classic", "--refresh", "144"});
     ASSERT_TRUE(r.ok) << r.error;
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -46,7 +47,41 @@ TEST(ParseOptions, ReadsEveryOption) {
     EXPECT_EQ(o.volume, 40);
     EXPECT_EQ(o.audioOutPath, "run.wav");
     EXPECT_EQ(o.threads, 256);
+    EXPECT_TRUE(o.classic);
+    EXPECT_EQ(o.refresh, 144);
     EXPECT_FALSE(o.fullScreen);
+}
+
+TEST(ParseOptions, ShotAtTakesFramesBetweenStepsWithoutChangingWholeOnes) {
+    struct Case {
+        const char* list;
+        std::vector<int64_t> whole;
+        std::vector<std::string> between;  // names
+        std::vector<float> fractions;
+    } cases[] = {
+        {"300", {300}, {}, {}},
+        {"300.5", {}, {"300.5"}, {0.5f}},
+        {"300.0,300.000", {300, 300}, {}, {}},  // the step itself
+        {"1,300.50,2.25,7", {1, 7}, {"300.5", "2.25"}, {0.5f, 0.25f}},
+        {"9.000001", {}, {"9.000001"}, {0.000001f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        OptionsResult r = parse({"--shot-at", c.list});
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.options.shotFrames, c.whole);
+        ASSERT_EQ(r.options.inBetweenShots.size(), c.between.size());
+        for (size_t i = 0; i < c.between.size(); ++i) {
+            EXPECT_EQ(r.options.inBetweenShots[i].name, c.between[i]);
+            EXPECT_FLOAT_EQ(r.options.inBetweenShots[i].fraction, c.fractions[i]);
+            EXPECT_EQ(r.options.inBetweenShots[i].frame, std::stoll(c.between[i]));
+        }
+    }
+    for (const char* bad : {"3.", ".5", "3.5.5", "3.-5", "3.1234567", "0.5", "3.5e1", "3,5.x"}) {
+        OptionsResult r = parse({"--shot-at", bad});
+        EXPECT_FALSE(r.ok) << bad;
+        EXPECT_NE(r.error.find(bad), std::string::npos) << r.error;
+    }
 }
 
 TEST(ParseOptions, DefaultsWithNoArguments) {
@@ -122,6 +157,10 @@ TEST(ParseOptions, RejectsBadOptionsAndValuesNamingThem) {
         {{"--resolution", "-1280x-960"}, "-1280x-960"},
         {{"--resolution", "0x0"}, "0x0"},
         {{"--resolution", "4294967296x3221225472"}, "4294967296x3221225472"},
+        {{"--refresh", "19"}, "--refresh"},
+        {{"--refresh", "501"}, "501"},
+        {{"--refresh"}, "--refresh"},
+        {{"--classic=1"}, "--classic"},
         {{"--nodraw=yes"}, "--nodraw"},
         {{"--data", ""}, "--data"},
         {{"--headless"}, "--steps"},
@@ -154,7 +193,8 @@ TEST(ParseOptions, HelpListsEveryOptionAndNoneContainsMinusF) {
                              "--steps",  "--script",   "--seed",      "--trace",
                              "--nodraw", "--clock-start", "--autopilot", "--screenshot",
                              "--shot-at", "--record",  "--replay",    "--timedemo",
-                             "--mute",   "--volume",   "--audio-out", "--resolution", "--threads"};
+                             "--mute",   "--volume",   "--audio-out", "--resolution", "--threads",
+                             "--classic", "--refresh"};
     for (const char* name : options) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
         EXPECT_EQ(std::string(name).find("-f"), std::string::npos) << name;

@@ -371,6 +371,19 @@ TEST_F(ReplayE2E, WindowPlaysAHeadlessRecordingFrameForFrame) {
     EXPECT_EQ(refused.err, "plonko: " + path("w.txt") + ": not a plonko replay (wrong magic number)\n");
 }
 
+// Smooth motion only draws: a regression recording plays through in the window frame for
+// frame, every checksum matching, with it (the default) and without it.
+TEST_F(ReplayE2E, WindowPlaysARegressionRecordingTheSameSmoothAndClassic) {
+    for (const char* way : {"", "--classic "}) {
+        SCOPED_TRACE(way[0] ? way : "smooth");
+        const RunResult r = window(std::string(way) + "--replay " + kReplays + "/jump_mouse.rec",
+                                   "replay finished", 240);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("plonko: replay finished after 758 frames"), std::string::npos) << r.out;
+    }
+}
+
 // And the other way: a window session on the real clock, recorded, plays back headless.
 TEST_F(ReplayE2E, WindowRecordingPlaysBackHeadless) {
     // Long enough for a sanitized build on a busy machine to get past start-up and run frames.

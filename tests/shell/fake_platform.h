@@ -22,6 +22,7 @@ public:
     bool controllerReads = true;
     JoyState joy{};
     int pacingTurns = 0;
+    std::vector<uint32_t> leftAtTurns;  // what each pacing turn was told was left
     int controllerReadsMade = 0;
     std::vector<std::string> boxes;  // "title|text"
     // Message queue: each entry is run by one pumpMessage turn.
@@ -51,6 +52,10 @@ public:
     void onPacingTurn() override {
         ++pacingTurns;
         now += msPerPacingTurn;
+    }
+    void pacingTurn(uint32_t millisecondsLeft) override {
+        leftAtTurns.push_back(millisecondsLeft);
+        Platform::pacingTurn(millisecondsLeft);
     }
     bool pumpMessage(ShellState& shell) override {
         ++pumps;

@@ -49,6 +49,34 @@ TEST(PaceFrame, EndsAtOnceWhenNoTimeIsLeftOrTheTimerJumps) {
     }
 }
 
+// A front end may sleep through what a turn is told is left; it must be exactly the time to
+// the reading that ends the wait, or a sleeping front end would end it late or early.
+TEST(PaceFrame, EachTurnIsToldTheMillisecondsLeftUntilTheWaitEnds) {
+    struct Case {
+        const char* name;
+        uint32_t lastTick, now, step;
+        std::vector<uint32_t> left;
+    };
+    const Case cases[] = {
+        {"a millisecond a turn", 1000, 1025, 1, {5, 4, 3, 2, 1}},
+        {"seven a turn", 100, 100, 7, {30, 23, 16, 9, 2}},
+        {"across the unsigned wrap", 0xfffffff0u, 0x0000000au, 3, {4, 1}},
+        {"just begun", 1000, 1001, 10, {29, 19, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto game = std::make_unique<Game>();
+        FakePlatform platform;
+        game->clock.lastFrameTick = c.lastTick;
+        platform.now = c.now;
+        platform.msPerPacingTurn = c.step;
+        paceFrame(*game, platform);
+        EXPECT_EQ(platform.leftAtTurns, c.left);
+        EXPECT_EQ(platform.pacingTurns, static_cast<int>(c.left.size()));
+        EXPECT_EQ(game->clock.lastFrameTick, platform.now);
+    }
+}
+
 TEST(PaceFrame, UnsignedWrapOfTheTimerStillWaitsThirtyMilliseconds) {
     auto game = std::make_unique<Game>();
     FakePlatform platform;

@@ -85,8 +85,10 @@ protected:
         const std::string out = path("stdout.txt"), err = path("stderr.txt");
         // Sound plays into SDL's disk driver, thrown away: the window runs with its mixer
         // going, as a player's does, and still matches the recording frame for frame.
+        // The last run's output goes first: the game truncates it only once it has started,
+        // and a loop that looked sooner would see the last run's line and stop this one.
         const std::string script =
-            "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " + kGame + " --data " + kData + " " + args + " > " + out + " 2> " +
+            "rm -f " + out + " " + err + "; SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " + kGame + " --data " + kData + " " + args + " > " + out + " 2> " +
             err + " & pid=$!; for i in $(seq 1 " + std::to_string(maxSeconds * 5) + "); do grep -q '" +
             until + "' " + out + " && break; kill -0 $pid 2>/dev/null || break; sleep 0.2; done; " +
             "kill -TERM $pid 2>/dev/null; wait $pid";

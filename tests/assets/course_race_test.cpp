@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -233,5 +235,27 @@ TEST(CourseSweep, RacesAreTheGamesOwn) {
             EXPECT_EQ(sweep[k], game) << kStems[course] << " seed " << seed << " cart " << k;
         }
     }
+}
+
+// Each course asks something else of a driver, and it shows in the clock: the best lap any
+// computer cart drives over 16 races differs by at least 15 % between the fastest and the
+// slowest course.
+TEST(CourseSweep, BestLapsSpreadOverTheCourses) {
+    double best[5] = {};
+    for (int course = 0; course < 5; ++course) {
+        std::string command = PLONKO_COURSE_SWEEP;
+        command += " races " + builtDataDir() + " " + kStems[course] + " 1 16";
+        FILE* out = popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr) << command;
+        char line[512];
+        while (std::fgets(line, sizeof line, out)) {
+            const char* at = std::strstr(line, " best_lap ");
+            if (std::strncmp(line, "summary races ", 14) == 0 && at) best[course] = std::atof(at + 10);
+        }
+        pclose(out);
+        ASSERT_GT(best[course], 0) << "no best lap from " << command;
+    }
+    const double fastest = *std::min_element(best, best + 5), slowest = *std::max_element(best, best + 5);
+    EXPECT_GE(slowest - fastest, 0.15 * fastest) << "best laps from " << fastest << " to " << slowest << " frames";
 }
 #endif

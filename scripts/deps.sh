@@ -5,6 +5,7 @@ PLONKO_DEBIAN_PACKAGES=(
   libsdl2-dev libsndfile1-dev libpng-dev zlib1g-dev libsquish-dev libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils evilwm
+  desktop-file-utils appstream man-db groff-base dpkg-dev file  # install checks, the .deb
 )
 
 install_deps() {

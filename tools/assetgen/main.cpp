@@ -2,6 +2,7 @@
 // courses into OUTPUT_DIR, and finer drawings of some pictures into OUTPUT_DIR/fine. Same
 // code, same bytes: nothing here reads the clock, the environment or a font lookup, and every
 // random-looking pattern is a hash of its position.
+// plonko_assetgen --icons OUTPUT_DIR writes the desktop icons instead.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "course_files.h"
 #include "course_picture.h"
 #include "course_shape.h"
+#include "icon.h"
 #include "pictures.h"
 
 namespace {
@@ -34,8 +36,9 @@ bool report(bool ok, const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) return writeIcons(argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: plonko_assetgen OUTPUT_DIR\n");
+        std::fprintf(stderr, "usage: plonko_assetgen OUTPUT_DIR | plonko_assetgen --icons OUTPUT_DIR\n");
         return 2;
     }
     const std::string dir = argv[1];

@@ -5,13 +5,7 @@
 # nothing of the tests, benchmarks or tools.
 include(GNUInstallDirs)
 
-# The information box's version is the program's one version; the package takes it from there.
-file(STRINGS ${CMAKE_SOURCE_DIR}/src/shell/frame_clock.h PLONKO_VERSION_LINE
-     REGEX "kProductVersion = \"[^\"]+\"")
-if(NOT PLONKO_VERSION_LINE MATCHES "\"([^\"]+)\"")
-  message(FATAL_ERROR "kProductVersion not found in src/shell/frame_clock.h")
-endif()
-set(PLONKO_VERSION ${CMAKE_MATCH_1})
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
 
 # AppStream wants a reverse domain name; the game has no domain, and .invalid is the name
 # reserved for exactly that, so the id claims nobody's.

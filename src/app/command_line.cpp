@@ -161,6 +161,9 @@ OptionsResult parseArguments(const Options& base, int argc, const char* const* a
             // Already taken into account by the rule above.
         } else if (name == "--help" || name == "-h") {
             o.help = true;
+        } else if (name == "--version") {
+            if (hasInlineValue) return takesNoValue();
+            o.version = true;
         } else if (name == "--headless") {
             if (hasInlineValue) return takesNoValue();
             o.headless = true;
@@ -276,7 +279,7 @@ OptionsResult parseArguments(const Options& base, int argc, const char* const* a
         o.given[std::string(name)] = std::string(v);
     }
 
-    if (o.help) return result;
+    if (o.help || o.version) return result;
     if (!o.recordsPath.empty() && !o.timedemoPath.empty()) {
         return fail("--records cannot be used with --timedemo, which keeps no records");
     }
@@ -310,6 +313,7 @@ const char* usageText() {
            "  -f                 full screen (a '-f' anywhere in the first 99 characters\n"
            "                     of the command line counts)\n"
            "  --help, -h         this list\n"
+           "  --version          print the name, version and source revision\n"
            "  --data DIR         read the pictures and course files from DIR (default: the\n"
            "                     working directory if it holds sky.bmp, else the data\n"
            "                     folder beside the program)\n"

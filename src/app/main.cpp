@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/data_dir.h"
 #include "app/settings.h"
+#include "app/version.h"
 #include "headless/headless.h"
 #include "headless/timedemo.h"
 #include "window/window_main.h"
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.help) {
         std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::fputs(versionText().c_str(), stdout);
         return 0;
     }
     if (parsed.options.writeConfig) return writeSettingsFile(parsed.options);

@@ -12,6 +12,7 @@
 struct Options {
     bool fullScreen = false;        // the -f rule over the whole command line text
     bool help = false;
+    bool version = false;           // --version: print the name, version and revision
 
     bool headless = false;
     std::string dataDir;            // --data DIR, or the folder main found; empty: the working directory

@@ -162,6 +162,7 @@ TEST(ParseOptions, RejectsBadOptionsAndValuesNamingThem) {
         {{"--refresh"}, "--refresh"},
         {{"--classic=1"}, "--classic"},
         {{"--nodraw=yes"}, "--nodraw"},
+        {{"--version=2"}, "--version"},
         {{"--data", ""}, "--data"},
         {{"--headless"}, "--steps"},
         {{"--headless", "--trace", "t.csv"}, "--script"},
@@ -184,6 +185,18 @@ TEST(ParseOptions, RejectsBadOptionsAndValuesNamingThem) {
     }
 }
 
+// Like --help, --version answers whatever else is on the line: the checks that need a
+// complete run (headless without a way to stop) do not apply.
+TEST(ParseOptions, VersionIsAnsweredWhateverElseIsAsked) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--headless", "--version"}, {"--version", "--scale", "2"}}) {
+        OptionsResult r = parse(args);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(r.options.version);
+    }
+    EXPECT_FALSE(parse({}).options.version);
+}
+
 TEST(ParseOptions, HelpListsEveryOptionAndNoneContainsMinusF) {
     OptionsResult r = parse({"--help"});
     ASSERT_TRUE(r.ok);
@@ -194,7 +207,7 @@ TEST(ParseOptions, HelpListsEveryOptionAndNoneContainsMinusF) {
                              "--nodraw", "--clock-start", "--autopilot", "--screenshot",
                              "--shot-at", "--record",  "--replay",    "--timedemo",
                              "--mute",   "--volume",   "--audio-out", "--resolution", "--threads",
-                             "--classic", "--refresh"};
+                             "--classic", "--refresh", "--version"};
     for (const char* name : options) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
         EXPECT_EQ(std::string(name).find("-f"), std::string::npos) << name;

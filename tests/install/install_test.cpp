@@ -213,10 +213,15 @@ TEST_F(InstalledTree, MetainfoPassesAppStreamAndPointsAtInstalledFiles) {
 
 // The package is made from the same install rules: it must hold the same files, depend on
 // the runtime packages of the libraries the program links, and carry the program's version.
+// Plain `cpack` first builds whatever is out of date in the build tree, which must not happen
+// under tests that run its programs; here the package's staging install runs the build's
+// install script by itself instead, the step `cmake --install` runs, with the same settings.
 TEST_F(InstalledTree, DebianPackageHoldsTheInstallAndNamesItsRuntimePackages) {
     TempFolder out;
     const RunResult pack = runCommand(shellQuote(PLONKO_CPACK) + " -G DEB --config " +
-                                      shellQuote(kBuild + "/CPackConfig.cmake") + " -B " + shellQuote(out.path.string()));
+                                      shellQuote(kBuild + "/CPackConfig.cmake") + " -B " + shellQuote(out.path.string()) +
+                                      " -D CPACK_INSTALL_CMAKE_PROJECTS= -D CPACK_INSTALL_SCRIPTS=" +
+                                      shellQuote(kBuild + "/cmake_install.cmake"));
     ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
     fs::path deb;
     for (const auto& entry : fs::directory_iterator(out.path)) {

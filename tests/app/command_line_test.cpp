@@ -207,7 +207,8 @@ TEST(ParseOptions, HelpListsEveryOptionAndNoneContainsMinusF) {
                              "--nodraw", "--clock-start", "--autopilot", "--screenshot",
                              "--shot-at", "--record",  "--replay",    "--timedemo",
                              "--mute",   "--volume",   "--audio-out", "--resolution", "--threads",
-                             "--classic", "--refresh", "--version"};
+                             "--classic", "--refresh", "--version", "--windowed", "--bind",
+                             "--config", "--write-config", "--replace-config", "--records"};
     for (const char* name : options) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
         EXPECT_EQ(std::string(name).find("-f"), std::string::npos) << name;

@@ -119,6 +119,49 @@ TEST(SettingsLines, BadLinesAreSkippedTheRestIsUsedAndTheLastGoodLineWins) {
     EXPECT_FALSE(applyText("fullscreen = yes\nfullscreen = no\n").options.fullScreen);
 }
 
+OptionsResult parseArgs(std::vector<std::string> args) {
+    std::vector<const char*> argv{"plonko"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return parseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(SettingsOptions, TheNewOptionsAndTheirMistakes) {
+    OptionsResult r = parseArgs({"--config", "my.conf", "--records=r.txt", "--bind",
+                                 "look=Mouse Right", "--bind", "left=A", "--windowed",
+                                 "--replace-config"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.configPath, "my.conf");
+    EXPECT_EQ(r.options.recordsPath, "r.txt");
+    EXPECT_EQ(r.options.bindings[6], "Mouse Right");
+    EXPECT_EQ(r.options.bindings[0], "A");
+    EXPECT_TRUE(r.options.writeConfig && r.options.replaceConfig);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"--bind", "left = A"}, "'left = A' is not ACTION=KEYS"},
+        {{"--bind", "jump=Space"}, "'jump=Space' is not ACTION=KEYS"},
+        {{"--bind", "accelerate"}, "is not ACTION=KEYS"},
+        {{"--bind", "accelerate=Spcae"}, "option --bind: 'Spcae' is not a key name SDL knows"},
+        {{"--bind"}, "option --bind needs a value"},
+        {{"--config"}, "option --config needs a value"},
+        {{"--config="}, "option --config needs a file name"},
+        {{"--records", ""}, "option --records needs a file name"},
+        {{"--windowed=yes"}, "option --windowed takes no value"},
+        {{"--write-config=x"}, "option --write-config takes no value"},
+        {{"--timedemo", "d.rec", "--records", "r"}, "--records cannot be used with --timedemo"},
+    };
+    for (const Case& c : cases) {
+        OptionsResult bad = parseArgs(c.args);
+        EXPECT_FALSE(bad.ok) << c.why;
+        EXPECT_NE(bad.error.find(c.why), std::string::npos) << bad.error;
+        EXPECT_FALSE(bad.unknownOption) << bad.error;
+    }
+    EXPECT_TRUE(parseArgs({"--no-such-thing"}).unknownOption);
+}
+
 // A private config and data home for the test, restored afterwards.
 class SettingsHome : public ::testing::Test {
 protected:

@@ -238,7 +238,10 @@ protected:
     }
 
     // The game's environment, with the sanitizers' leak report kept strict.
+    // The player's settings and records live in this test's folder, never in the real home.
     std::vector<std::string> gameEnv(std::map<std::string, std::string> changes) const {
+        changes.try_emplace("XDG_CONFIG_HOME", (dir_ / "config").string());
+        changes.try_emplace("XDG_DATA_HOME", (dir_ / "share").string());
         return environmentWith(changes);
     }
     std::string stderrText() const { return readFile(dir_ / "game.err"); }
@@ -279,6 +282,26 @@ TEST_F(WindowTest, DummyVideoDriverStartsAndRunsUntilSigterm) {
     ASSERT_TRUE(game.running()) << stderrText();
     expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
     EXPECT_EQ(stderrText().find("Direct3D"), std::string::npos) << stderrText();
+}
+
+// A live window reads the player's settings file, and names a line it cannot use.
+TEST_F(WindowTest, LiveWindowReadsTheSettingsFileAndNamesABadLine) {
+    fs::create_directories(dir_ / "config" / "plonko");
+    std::ofstream(dir_ / "config" / "plonko" / "plonko.conf")
+        << "# mine\nscale = 2\naccelerate = Spcae\n";
+    Child game({kGame, "--data", kData}, gameEnv({{"SDL_VIDEODRIVER", "dummy"}}),
+               dir_ / "game.out", dir_ / "game.err", dir_);
+    ASSERT_TRUE(game.started());
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(game.running()) << stderrText();
+    expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
+    EXPECT_NE(stderrText().find("plonko.conf:3: accelerate: option --bind: 'Spcae' is not a key "
+                                "name SDL knows"),
+              std::string::npos)
+        << stderrText();
+    EXPECT_EQ(stderrText().find("plonko.conf:2"), std::string::npos) << stderrText();
+    // Records come only from a finished race: starting and stopping writes none.
+    EXPECT_FALSE(fs::exists(dir_ / "share" / "plonko" / "records"));
 }
 
 // Sound through SDL's own audio callback: SDL's disk driver writes what the mixer gave it

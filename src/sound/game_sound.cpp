@@ -36,7 +36,7 @@ void GameSound::send(const SoundMessage& message) {
     (void)ring_.push(message);
 }
 
-void GameSound::afterStep(const Game& game) {
+void GameSound::afterStep(const Game& game, const SoundPositions* voicesAt) {
     listenToStep(watch_, game, heard_);
     const SoundPositions where = soundPositionsOf(game);
     for (int k = 0; k < heard_.cueCount; ++k) {
@@ -48,7 +48,7 @@ void GameSound::afterStep(const Game& game) {
         m.gain = cue.placed ? scaled(placeSound(where, cue.at), gain) : centred(gain);
         send(m);
     }
-    placeVoices(where);
+    placeVoices(voicesAt != nullptr ? *voicesAt : where);
 }
 
 void GameSound::placeVoices(const SoundPositions& where) {

@@ -26,8 +26,9 @@ public:
     GameSound& operator=(const GameSound&) = delete;
 
     // Game thread. Reads the step the game just ran (never writes it), sends its one-shots
-    // and the carts' voices placed by the step's own positions.
-    void afterStep(const Game& game);
+    // and the carts' voices, placed by the step's own positions or, when the picture on
+    // screen shows the world elsewhere (smooth motion runs a step behind), by `voicesAt`.
+    void afterStep(const Game& game, const SoundPositions* voicesAt = nullptr);
     // Game thread. The carts' voices again from other positions: a front end that draws
     // between steps calls this with the positions it drew, so pitch and pan follow the
     // picture. Uses the cart sounds of the last step.

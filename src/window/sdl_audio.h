@@ -9,7 +9,9 @@
 #include <string>
 
 #include "frontend/options.h"
+#include "screen/motion_blend.h"
 #include "sound/game_sound.h"
+#include "sound/placement.h"
 
 // 48 kHz, and 512 sample frames per callback: about 11 ms, short enough that a knock is
 // heard with the step that made it.
@@ -29,3 +31,8 @@ bool openAudio(SdlAudio& audio, const Options& options, std::string& why);
 void closeAudio(SdlAudio& audio);
 // M: sound off, or on again; does nothing while silent.
 void toggleMute(SdlAudio& audio);
+
+// Smooth motion: where the picture at fraction t between the last two steps shows the camera
+// and the carts, so the engines' pitch and pan move with the picture and not in 30 ms jumps.
+// Steps that do not blend show the later one, as the picture does.
+SoundPositions soundPositionsBetween(const StepHistory& steps, float t);

@@ -155,8 +155,14 @@ int runWindow(const Options& options) {
             if (rate == 0) rate = kUnknownRefresh;
         }
         smooth = std::make_unique<SmoothPictures>(*game, records.device(), rate);
-        platform.betweenSteps = [&smooth](SdlPlatform::Clock::time_point waitEnds) {
-            return smooth->betweenSteps(waitEnds);
+        platform.betweenSteps = [&smooth, &audio](SdlPlatform::Clock::time_point waitEnds) {
+            const int64_t shown = smooth->picturesShown();
+            const auto next = smooth->betweenSteps(waitEnds);
+            // A new picture: the engines follow the carts and the camera to where it put them.
+            if (audio.sound && smooth->picturesShown() != shown) {
+                audio.sound->placeVoices(soundPositionsBetween(smooth->history(), smooth->lastFraction()));
+            }
+            return next;
         };
         // A screen where nothing moves is drawn only when it changes, so the window has to
         // say when it lost it.
@@ -174,9 +180,16 @@ int runWindow(const Options& options) {
         runMessageLoop(*game, replay.platform(), stepDevice, [&](const Game& g) {
             replay.endFrame(g);
             records.afterStep(g);
-            // After the step and the recording's checksum: sound only reads what the step left.
-            if (sound) sound->afterStep(g);
             if (smooth) smooth->afterStep();
+            // After the step and the recording's checksum: sound only reads what the step left.
+            // With smooth motion the screen runs a step behind: the voices start where the
+            // next picture will start, and the pictures move them on from there.
+            if (sound && smooth) {
+                const SoundPositions start = soundPositionsBetween(smooth->history(), 0.0f);
+                sound->afterStep(g, &start);
+            } else if (sound) {
+                sound->afterStep(g);
+            }
             if (inBetweenShots) inBetweenShots(records.device());
         });
     } else {

@@ -260,6 +260,39 @@ TEST(GameSound, ThePlayersEngineIsInFrontAndAnotherComesFromItsSide) {
     }
 }
 
+// A front end that draws the world between steps hands in the positions it drew: the voices
+// follow those, the one-shots of the step keep the step's own.
+TEST(GameSound, VoicesFollowThePositionsHandedIn) {
+    auto game = std::make_unique<Game>();
+    game->race.gameMode = modeRace;
+    game->camera.cameraEye = {0.0f, 0.5f, 0.0f};
+    game->camera.cameraTarget = {0.0f, 0.3f, 1.0f};
+    Cart& other = game->sim.carts[1];
+    other.active = 1;
+    other.x = -3.0f;  // left of the camera in the step
+    other.z = 1.0f;
+    SoundPositions drawn = soundPositionsOf(*game);
+    drawn.carts[1].x = 3.0f;  // right of it in the picture
+    struct Case {
+        const char* name;
+        const SoundPositions* at;
+        bool rightLouder;
+    };
+    for (const Case c : {Case{"the step's own", nullptr, false}, Case{"the picture's", &drawn, true}}) {
+        GameSound sound(kRate);
+        sound.afterStep(*game, c.at);
+        std::vector<int16_t> out(2 * 8192);
+        sound.render(out.data(), 8192);
+        double left = 0, right = 0;
+        for (size_t i = 4000; i < 8192; ++i) {
+            left += std::abs(out[2 * i]);
+            right += std::abs(out[2 * i + 1]);
+        }
+        EXPECT_EQ(right > 2.0 * left, c.rightLouder) << c.name;
+        EXPECT_EQ(left > 2.0 * right, !c.rightLouder) << c.name;
+    }
+}
+
 // The loudest scene the game can make: the whole field around the camera at top speed,
 // sliding over rough ground, landing, knocking together and struck by every item at once,
 // again and again.

@@ -30,11 +30,12 @@ SmoothPictures::SmoothPictures(const Game& game, Device& device, int picturesPer
 void SmoothPictures::afterStep() {
     // A step that drew nothing (the one after a late step) is kept as it ended.
     recordStep(history_, game_);
-    // One slow picture (the machine was busy) must not keep them out for good: the guess
-    // comes down a quarter for every step that wanted a picture and found no room for it.
+    // Slow pictures (the machine was busy) must not keep them out for good: the guess comes
+    // down a quarter for every step that wanted a picture and found no room for it.
     if (crowdedOut_) {
-        Clock::duration* longest = std::max_element(std::begin(costs_), std::end(costs_));
-        *longest -= *longest / 4;
+        const Clock::duration expected = expectedCost();
+        for (Clock::duration& cost : costs_)
+            if (cost >= expected) cost -= cost / 4;
         crowdedOut_ = false;
     }
     stepStart_ = Clock::now();
@@ -63,8 +64,7 @@ Clock::time_point SmoothPictures::betweenSteps(Clock::time_point waitEnds) {
     } else if (stillShown_ || now < nextDue_) {
         return stillShown_ ? waitEnds : std::min(nextDue_, waitEnds);
     }
-    const Clock::duration cost = *std::max_element(std::begin(costs_), std::end(costs_));
-    if (now + cost + kMargin > waitEnds) {
+    if (now + expectedCost() + kMargin > waitEnds) {
         crowdedOut_ = true;
         return waitEnds;
     }
@@ -85,6 +85,15 @@ Clock::time_point SmoothPictures::betweenSteps(Clock::time_point waitEnds) {
     // picture that overran) the spacing starts again from this one.
     nextDue_ = now - nextDue_ < period_ ? nextDue_ + period_ : now + period_;
     return std::min(nextDue_, waitEnds);
+}
+
+Clock::duration SmoothPictures::expectedCost() const {
+    // The second longest of the last few: one picture that a busy machine held up does not
+    // keep the next ones out, two in a row do.
+    Clock::duration sorted[kCostsKept];
+    std::copy(std::begin(costs_), std::end(costs_), std::begin(sorted));
+    std::nth_element(std::begin(sorted), std::begin(sorted) + (kCostsKept - 2), std::end(sorted));
+    return sorted[kCostsKept - 2];
 }
 
 void SmoothPictures::draw(float t) {

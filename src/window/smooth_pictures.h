@@ -56,6 +56,7 @@ private:
     static constexpr int kCoursePictureSlot = 1;
 
     void draw(float t);
+    Clock::duration expectedCost() const;
 
     const Game& game_;
     Device& device_;
@@ -68,7 +69,7 @@ private:
     bool stillShown_ = false;  // the picture where nothing moves any more is up
     StillScreen still_{};      // what the last picture of a screen without a world showed
     bool stillValid_ = false;
-    // The longest of the last few pictures, presenting included: what the next one may take.
+    // How long the last few pictures took, presenting included: what the next one may take.
     static constexpr int kCostsKept = 8;
     Clock::duration costs_[kCostsKept]{};
     int costIndex_ = 0;

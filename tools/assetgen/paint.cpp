@@ -86,7 +86,7 @@ void releaseFtFace(void* face) { FT_Done_Face(static_cast<FT_Face>(face)); }
 cairo_font_face_t* loadFace(FT_Library library, const char* path, std::string& error) {
     FT_Face face = nullptr;
     if (FT_New_Face(library, path, 0, &face) != 0) {
-        error = std::string(path) + ": cannot be read as a font (install fonts-dejavu-core)";
+        error = std::string(path) + ": cannot be read as a font (the DejaVu faces come with fonts-dejavu-core and fonts-dejavu-extra)";
         return nullptr;
     }
     cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);

@@ -44,8 +44,8 @@ install(CODE "
   set(PLONKO_SCREENSHOT_DIR \"\${CMAKE_INSTALL_PREFIX}/${PLONKO_SHARE_DIR}/screenshots\")
   set(metainfo \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/metainfo/${PLONKO_APP_ID}.metainfo.xml\")
   message(STATUS \"Installing: \${metainfo}\")
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/plonko.metainfo.xml.in \${metainfo} @ONLY)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \${metainfo})
+  configure_file(\"${CMAKE_SOURCE_DIR}/packaging/plonko.metainfo.xml.in\" \"\${metainfo}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${metainfo}\")
 ")
 
 set(CPACK_PACKAGE_NAME plonko)

@@ -3,7 +3,11 @@
 // or write arbitrary memory.
 #include "frontend/screenshots.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -213,17 +217,33 @@ bool saveNumberedScreenshot(const uint32_t* pixels, int width, int height,
                             std::string& savedPath, std::string& error,
                             const std::string& directory) {
     const std::filesystem::path folder = directory.empty() ? "." : directory;
+    // The picture is written under a hidden name first and then linked to its number, so a
+    // plonko-NNNN.png that anyone can see is always whole, and a name another program took
+    // meanwhile is never written over (link refuses a name that exists).
+    char hidden[64];
+    std::snprintf(hidden, sizeof hidden, ".plonko-shot-%ld.tmp", static_cast<long>(getpid()));
+    const std::filesystem::path temporary = directory.empty() ? hidden : folder / hidden;
+    if (!writePng(temporary.string(), pixels, width, height, error)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
     for (int n = 1; n <= 99999; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "plonko-%04d.png", n);
         const std::filesystem::path path = directory.empty() ? name : folder / name;
         std::error_code ec;
         if (std::filesystem::exists(path, ec) || ec) continue;
-        if (!writePng(path.string(), pixels, width, height, error))
+        if (::link(temporary.c_str(), path.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            error = path.string() + ": " + std::strerror(errno);
+            ::unlink(temporary.c_str());
             return false;
+        }
+        ::unlink(temporary.c_str());
         savedPath = path.string();
         return true;
     }
+    ::unlink(temporary.c_str());
     error = "no free plonko-NNNN.png name left in " + folder.string();
     return false;
 }

@@ -215,6 +215,13 @@ TEST_F(Screenshots, NumberedShotTakesTheNextFreeNumberAtThePictureSize) {
     std::string content;
     first >> content;
     EXPECT_EQ(content, "taken");
+    // The picture is written under a hidden name and linked to its number: nothing of that
+    // hidden file is left behind, and only the four numbered files are in the folder.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plonko-0001.png", "plonko-0002.png",
+                                               "plonko-0003.png", "plonko-0004.png"}));
 
     EXPECT_FALSE(
         saveNumberedScreenshot(pixels.data(), 640, 480, saved, error, path("no/such/dir")));

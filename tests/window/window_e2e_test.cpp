@@ -624,13 +624,14 @@ TEST_F(XWindowTest, F12SavesThePictureAtTheSizeItIsDrawn) {
         std::this_thread::sleep_for(200ms);
     }
     ASSERT_TRUE(fs::exists(saved)) << stderrText();
-    std::this_thread::sleep_for(200ms);  // written whole before it is read
+    // The game links the picture to its name only once it is written whole.
     const std::optional<Image> shot = loadImage(saved, dir_);
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width, 800);
     EXPECT_EQ(shot->height, 600);
-    if (shot->width == 800 && shot->height == 600)
+    if (shot->width == 800 && shot->height == 600) {
         EXPECT_GT(matchShare(*shot, *title, 0, 0, 800, 600), 0.99);
+    }
     expectCleanExitOnSigterm(game, (dir_ / "game.err").string());
 }
 

@@ -61,41 +61,12 @@ void drawRecordsOverlay(Device& device, const Game& game, const RecordKeeper& ke
 }
 
 OverlayDevice::OverlayDevice(Device& inner, std::function<void(Device&)> overlay)
-    : inner_(inner), overlay_(std::move(overlay)) {}
+    : ForwardingDevice(inner), overlay_(std::move(overlay)) {}
 
-void OverlayDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
-    inner_.Clear(flags, color, z, stencil);
-}
-void OverlayDevice::BeginScene() { inner_.BeginScene(); }
 void OverlayDevice::EndScene() {
-    if (overlay_) overlay_(inner_);
-    inner_.EndScene();
+    if (overlay_) overlay_(inner());
+    inner().EndScene();
 }
-bool OverlayDevice::Present() { return inner_.Present(); }
-bool OverlayDevice::Reset() { return inner_.Reset(); }
-void OverlayDevice::SetRenderState(uint32_t state, uint32_t value) {
-    inner_.SetRenderState(state, value);
-}
-void OverlayDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-    inner_.SetTextureStageState(stage, type, value);
-}
-void OverlayDevice::SetTransform(uint32_t kind, const Matrix4& matrix) {
-    inner_.SetTransform(kind, matrix);
-}
-void OverlayDevice::SetVertexShader(uint32_t vertexFormat) {
-    inner_.SetVertexShader(vertexFormat);
-}
-void OverlayDevice::SetTexture(uint32_t stage, TextureHandle texture) {
-    inner_.SetTexture(stage, texture);
-}
-void OverlayDevice::DrawPrimitiveUP(uint32_t primitiveType, uint32_t primitiveCount,
-                                    const void* vertices, uint32_t stride) {
-    inner_.DrawPrimitiveUP(primitiveType, primitiveCount, vertices, stride);
-}
-TextureHandle OverlayDevice::CreateTextureFromFile(const std::string& path, std::string& error) {
-    return inner_.CreateTextureFromFile(path, error);
-}
-void OverlayDevice::ReleaseTexture(TextureHandle texture) { inner_.ReleaseTexture(texture); }
 
 RecordsOnScreen::RecordsOnScreen(const std::string& path, const Game& game, Device& device)
     : keeper_(path), device_(device), overlay_(device, [this, &game](Device& inner) {

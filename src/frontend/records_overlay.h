@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frontend/records_keeper.h"
-#include "shell/device.h"
+#include "shell/forwarding_device.h"
 #include "shell/game.h"
 
 // The texts for the current mode, each at its place; none outside the two screens.
@@ -25,27 +25,13 @@ void drawRecordsOverlay(Device& device, const Game& game, const RecordKeeper& ke
 // A device that hands every call to `inner` and runs `overlay` on `inner` just before each
 // EndScene: what the front end draws over a finished frame, in the same scene, so it is in
 // the picture presented and in every screenshot of it.
-class OverlayDevice : public Device {
+class OverlayDevice : public ForwardingDevice {
 public:
     OverlayDevice(Device& inner, std::function<void(Device&)> overlay);
 
-    void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
-    void BeginScene() override;
     void EndScene() override;
-    bool Present() override;
-    bool Reset() override;
-    void SetRenderState(uint32_t state, uint32_t value) override;
-    void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
-    void SetTransform(uint32_t kind, const Matrix4& matrix) override;
-    void SetVertexShader(uint32_t vertexFormat) override;
-    void SetTexture(uint32_t stage, TextureHandle texture) override;
-    void DrawPrimitiveUP(uint32_t primitiveType, uint32_t primitiveCount, const void* vertices,
-                         uint32_t stride) override;
-    TextureHandle CreateTextureFromFile(const std::string& path, std::string& error) override;
-    void ReleaseTexture(TextureHandle texture) override;
 
 private:
-    Device& inner_;
     std::function<void(Device&)> overlay_;
 };
 

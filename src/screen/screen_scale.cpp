@@ -14,38 +14,19 @@ constexpr uint32_t kScreenVertexSize = 28;  // x y z rhw, colour, u v
 }  // namespace
 
 ScreenScaleDevice::ScreenScaleDevice(Device& inner, int targetWidth, int targetHeight)
-    : inner_(inner),
+    : ForwardingDevice(inner),
       scaleX_(static_cast<float>(targetWidth) / static_cast<float>(kScreenWidth)),
       scaleY_(static_cast<float>(targetHeight) / static_cast<float>(kScreenHeight)) {}
-
-void ScreenScaleDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
-    inner_.Clear(flags, color, z, stencil);
-}
-void ScreenScaleDevice::BeginScene() { inner_.BeginScene(); }
-void ScreenScaleDevice::EndScene() { inner_.EndScene(); }
-bool ScreenScaleDevice::Present() { return inner_.Present(); }
 
 bool ScreenScaleDevice::Reset() {
     // A reset puts the inner device's states back to their start, the vertex format with them.
     vertexFormat_ = 0;
-    return inner_.Reset();
+    return inner().Reset();
 }
 
-void ScreenScaleDevice::SetRenderState(uint32_t state, uint32_t value) {
-    inner_.SetRenderState(state, value);
-}
-void ScreenScaleDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-    inner_.SetTextureStageState(stage, type, value);
-}
-void ScreenScaleDevice::SetTransform(uint32_t kind, const Matrix4& matrix) {
-    inner_.SetTransform(kind, matrix);
-}
 void ScreenScaleDevice::SetVertexShader(uint32_t vertexFormat) {
     vertexFormat_ = vertexFormat;
-    inner_.SetVertexShader(vertexFormat);
-}
-void ScreenScaleDevice::SetTexture(uint32_t stage, TextureHandle texture) {
-    inner_.SetTexture(stage, texture);
+    inner().SetVertexShader(vertexFormat);
 }
 
 void ScreenScaleDevice::DrawPrimitiveUP(uint32_t primitiveType, uint32_t primitiveCount,
@@ -54,7 +35,7 @@ void ScreenScaleDevice::DrawPrimitiveUP(uint32_t primitiveType, uint32_t primiti
     // to be drawn or refused there by the device's own rules.
     if (vertexFormat_ != kScreenVertexFormat || vertices == nullptr || primitiveCount == 0 ||
         primitiveCount > kMaxPrimitiveCount || stride < kScreenVertexSize) {
-        inner_.DrawPrimitiveUP(primitiveType, primitiveCount, vertices, stride);
+        inner().DrawPrimitiveUP(primitiveType, primitiveCount, vertices, stride);
         return;
     }
     const size_t count = size_t(primitiveCount) + 2;
@@ -69,7 +50,7 @@ void ScreenScaleDevice::DrawPrimitiveUP(uint32_t primitiveType, uint32_t primiti
         xy[1] *= scaleY_;
         std::memcpy(vertex, xy, sizeof xy);
     }
-    inner_.DrawPrimitiveUP(primitiveType, primitiveCount, scratch_.data(), stride);
+    inner().DrawPrimitiveUP(primitiveType, primitiveCount, scratch_.data(), stride);
 }
 
 TextureHandle ScreenScaleDevice::CreateTextureFromFile(const std::string& path,
@@ -80,13 +61,12 @@ TextureHandle ScreenScaleDevice::CreateTextureFromFile(const std::string& path,
         std::error_code ec;
         if (std::filesystem::is_regular_file(fine, ec)) {
             std::string fineError;
-            const TextureHandle texture = inner_.CreateTextureFromFile(fine.string(), fineError);
+            const TextureHandle texture = inner().CreateTextureFromFile(fine.string(), fineError);
             if (texture != kNoTexture) return texture;
             // A broken finer drawing costs sharpness, not the picture: say so, use the other.
             std::fprintf(stderr, "plonko: cannot load picture %s: %s; using %s\n",
                          fine.string().c_str(), fineError.c_str(), path.c_str());
         }
     }
-    return inner_.CreateTextureFromFile(path, error);
+    return inner().CreateTextureFromFile(path, error);
 }
-void ScreenScaleDevice::ReleaseTexture(TextureHandle texture) { inner_.ReleaseTexture(texture); }

@@ -19,13 +19,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/device.h"
+#include "shell/forwarding_device.h"
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr const char* kFinePictures = "fine";
 
-class ScreenScaleDevice : public Device {
+class ScreenScaleDevice : public ForwardingDevice {
 public:
     // `inner` draws into a target of targetWidth x targetHeight pixels and must outlive this.
     ScreenScaleDevice(Device& inner, int targetWidth, int targetHeight);
@@ -33,23 +33,13 @@ public:
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
 
-    void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
-    void BeginScene() override;
-    void EndScene() override;
-    bool Present() override;
     bool Reset() override;
-    void SetRenderState(uint32_t state, uint32_t value) override;
-    void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
-    void SetTransform(uint32_t kind, const Matrix4& matrix) override;
     void SetVertexShader(uint32_t vertexFormat) override;
-    void SetTexture(uint32_t stage, TextureHandle texture) override;
     void DrawPrimitiveUP(uint32_t primitiveType, uint32_t primitiveCount, const void* vertices,
                          uint32_t stride) override;
     TextureHandle CreateTextureFromFile(const std::string& path, std::string& error) override;
-    void ReleaseTexture(TextureHandle texture) override;
 
 private:
-    Device& inner_;
     float scaleX_, scaleY_;
     uint32_t vertexFormat_ = 0;  // the inner device's, as last set through here
     std::vector<uint8_t> scratch_;  // scaled copy of the caller's vertices

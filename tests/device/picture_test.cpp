@@ -11,7 +11,7 @@
 #include "device/picture.h"
 #include "device/software_device.h"
 #include "picture_files.h"
-#include "support/special_files.h"
+#include "support/not_regular_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "race/course.h"
-#include "support/special_files.h"
+#include "support/not_regular_files.h"
 #include "shell/recording_device.h"
 
 namespace {

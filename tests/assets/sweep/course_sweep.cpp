@@ -27,6 +27,7 @@
 
 #include "race/course.h"
 #include "race/race_flow.h"
+#include "headless/silent_platform.h"
 #include "shell/platform.h"
 #include "sim/random.h"
 #include "sim/simulation.h"
@@ -38,19 +39,6 @@ constexpr int kRaceFrames = 7000;
 constexpr int kRecoveryFrames = 1500;
 constexpr int kFinishPasses = 10;
 constexpr double kPi = 3.14159265358979323846;
-
-// The race reset asks the platform for nothing but the calendar second, and only without a
-// fixed seed.
-class NoPlatform : public Platform {
-public:
-    uint32_t milliseconds() override { return 0; }
-    int64_t calendarSeconds() override { return 0; }
-    bool keyDown(int) override { return false; }
-    bool readController(JoyState&) override { return false; }
-    void showInformationBox(const char*, const char*) override {}
-    void onPacingTurn() override {}
-    bool pumpMessage(ShellState&) override { return false; }
-};
 
 bool readWhole(const std::string& path, uint8_t* buffer, size_t size) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -86,7 +74,9 @@ struct RaceRun {
 RaceRun runRace(const CourseData& course, uint32_t seed, bool keepLine, int follow = -1) {
     auto game = newGame(course);
     game->tweaks.seed = seed;
-    NoPlatform platform;
+    // The race reset asks the platform for nothing but the calendar second, and only without a
+    // fixed seed: the silent platform answers it.
+    SilentPlatform platform;
     resetRace(*game, platform);
     RaceRun run;
     int passFrame[kCartCount][kFinishPasses + 1] = {};

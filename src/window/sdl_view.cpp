@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -41,7 +42,48 @@ bool tryRenderer(SdlView& view, Uint32 flags, std::string& detail) {
     return true;
 }
 
+// Whether the renderer draws through an OpenGL that is itself software (Mesa's llvmpipe,
+// softpipe or swrast, as on a machine without a graphics driver or under a virtual X server).
+// Such a GL scales and copies the picture on the processor at several times the cost of
+// SDL's own software renderer, and has no display to wait for either.
+bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::strncmp(info.name, "opengl", 6) != 0 || !SDL_GL_GetCurrentContext()) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return isSoftwareGlName(name ? reinterpret_cast<const char*>(name) : "");
+}
+
+// The renderer to present with: the accelerated one, unless it is a software GL and SDL's own
+// software renderer can be had instead (on the window's plain X framebuffer, not on yet
+// another GL texture). A renderer the user chose through SDL's own setting is kept.
+bool chooseRenderer(SdlView& view, std::string& detail) {
+    if (!tryRenderer(view, SDL_RENDERER_ACCELERATED, detail)) {
+        return tryRenderer(view, SDL_RENDERER_SOFTWARE, detail);
+    }
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !drawsThroughSoftwareGl(view.renderer)) return true;
+    SDL_DestroyTexture(view.picture);
+    SDL_DestroyRenderer(view.renderer);
+    view.picture = nullptr;
+    view.renderer = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return tryRenderer(view, SDL_RENDERER_SOFTWARE, detail) ||
+           tryRenderer(view, SDL_RENDERER_ACCELERATED, detail);
+}
+
 }  // namespace
+
+bool isSoftwareGlName(const std::string& rendererName) {
+    for (const char* word : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (rendererName.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
 
 WindowPlan planWindow(const Options& options, int desktopWidth, int desktopHeight) {
     WindowPlan plan;
@@ -113,8 +155,7 @@ ViewFailure openView(SdlView& view, const WindowPlan& plan, std::string& detail)
     // No vsync here: the game paces itself to 30 ms, and a present that waits for the display
     // would eat into a step's budget. Smooth motion, whose pictures are drawn in the time left
     // over, turns it on afterwards (syncToDisplay).
-    if (!tryRenderer(view, SDL_RENDERER_ACCELERATED, detail) &&
-        !tryRenderer(view, SDL_RENDERER_SOFTWARE, detail)) {
+    if (!chooseRenderer(view, detail)) {
         closeView(view);
         return ViewFailure::noRenderer;
     }

@@ -62,10 +62,14 @@ struct SdlView {
 enum class ViewFailure { none, noWindow, noRenderer };
 
 // Opens the window, then a renderer that can stream the picture: the accelerated renderer
-// first, SDL's software renderer if that fails. `detail` gets SDL's reason on failure, and
-// whatever was opened is closed again.
+// first, SDL's software renderer if that fails or if the accelerated one is only an OpenGL
+// that draws on the processor (SDL's own is cheaper then). `detail` gets SDL's reason on
+// failure, and whatever was opened is closed again.
 ViewFailure openView(SdlView& view, const WindowPlan& plan, std::string& detail);
 void closeView(SdlView& view);
+
+// Whether an OpenGL renderer string names one of Mesa's software rasterizers.
+bool isSoftwareGlName(const std::string& rendererName);
 
 // Copies the picture (width x height pixels 0xAARRGGBB, rows top to bottom) to the window.
 // False when SDL refused any step; the next call tries again from scratch.

@@ -182,4 +182,22 @@ TEST(PlanWindow, PictureSizeFromTheDesktopInFullScreen) {
     }
 }
 
+TEST(ViewTest, OnlyMesasSoftwareRasterizersCountAsSoftwareGl) {
+    struct Case {
+        const char* name;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa DRI Intel(R) HD Graphics 620 (KBL GT2)", false},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"", false},  // no GL string at all: keep the accelerated renderer
+    };
+    for (const Case& c : cases) EXPECT_EQ(isSoftwareGlName(c.name), c.software) << c.name;
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "window/sdl_platform.h"
 #include "window/sdl_view.h"
 #include "window/smooth_pictures.h"
+#include "window/still_screen_gate.h"
 #include "frontend/records_overlay.h"
 #include "frontend/screenshots.h"
 #include "window/window_main.h"
@@ -168,7 +169,12 @@ int runWindow(const Options& options) {
         // say when it lost it.
         platform.onWindowRedraw = [&smooth] { smooth->redraw(); };
     }
-    Device& stepDevice = smooth ? smooth->stepDevice() : records.device();
+    std::unique_ptr<StillScreenGate> stillGate;
+    if (!smooth) {
+        stillGate = std::make_unique<StillScreenGate>(*game, records.device());
+        platform.onWindowRedraw = [&stillGate] { stillGate->redraw(); };
+    }
+    Device& stepDevice = smooth ? smooth->stepDevice() : *stillGate;
     if (replayOpened) {
         // The sound is the one part that may be missing: the game plays on without it.
         std::string why;
@@ -203,6 +209,7 @@ int runWindow(const Options& options) {
     platform.betweenSteps = nullptr;
     platform.onWindowRedraw = nullptr;
     smooth.reset();
+    stillGate.reset();
     drawing.reset();
     closeView(view);
     closeController(controller);

@@ -43,7 +43,7 @@ void SmoothPictures::afterStep() {
 }
 
 void SmoothPictures::redraw() {
-    stillValid_ = false;
+    still_.reset();
     stillShown_ = false;
 }
 
@@ -53,14 +53,9 @@ Clock::time_point SmoothPictures::betweenSteps(Clock::time_point waitEnds) {
     const Clock::time_point now = Clock::now();
     const DrawState& latest = history_.latest;
     // The title and the course selection: one picture whenever what they show changed.
-    StillScreen still{};
-    if (!showsWorld(latest.race.gameMode)) {
-        still = {latest.race.gameMode, latest.race.selectedCourse, latest.clock.messageTimer,
-                 game_.shell.textures[kCoursePictureSlot], {}};
-        if (still.messageTimer > 0)
-            std::copy(std::begin(latest.clock.messageText), std::end(latest.clock.messageText),
-                      std::begin(still.messageText));
-        if (stillValid_ && still == still_) return waitEnds;
+    const std::optional<StillScreen> still = stillScreenOf(latest.race, latest.clock, game_);
+    if (still) {
+        if (still == still_) return waitEnds;
     } else if (stillShown_ || now < nextDue_) {
         return stillShown_ ? waitEnds : std::min(nextDue_, waitEnds);
     }
@@ -76,7 +71,6 @@ Clock::time_point SmoothPictures::betweenSteps(Clock::time_point waitEnds) {
     if (t >= 1.0f) stillShown_ = true;
     draw(t);
     still_ = still;
-    stillValid_ = !showsWorld(latest.race.gameMode);
 
     const Clock::time_point done = Clock::now();
     costs_[costIndex_] = done - now;

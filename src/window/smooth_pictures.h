@@ -16,6 +16,7 @@
 #include "screen/motion_blend.h"
 #include "shell/game.h"
 #include "shell/gated_device.h"
+#include "window/still_screen.h"
 
 class SmoothPictures {
 public:
@@ -44,17 +45,6 @@ public:
     float lastFraction() const { return lastFraction_; }
 
 private:
-    // What a screen without a world shows, all of it.
-    struct StillScreen {
-        int32_t gameMode;
-        int32_t selectedCourse;
-        int32_t messageTimer;
-        TextureHandle coursePicture;
-        char messageText[kMessageTextSize];
-        bool operator==(const StillScreen&) const = default;
-    };
-    static constexpr int kCoursePictureSlot = 1;
-
     void draw(float t);
     Clock::duration expectedCost() const;
 
@@ -67,8 +57,8 @@ private:
     Clock::time_point stepStart_{};
     Clock::time_point nextDue_{};
     bool stillShown_ = false;  // the picture where nothing moves any more is up
-    StillScreen still_{};      // what the last picture of a screen without a world showed
-    bool stillValid_ = false;
+    // What the last picture showed, when it was of a screen without a world.
+    std::optional<StillScreen> still_;
     // How long the last few pictures took, presenting included: what the next one may take.
     static constexpr int kCostsKept = 8;
     Clock::duration costs_[kCostsKept]{};

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "course_roads.h"
+
 // Carts stay within +-44 and a driver looks at most 6 units ahead.
 constexpr double kProbeReach = 44.0 + 6.0 + 0.5;
 
@@ -15,6 +17,7 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
     const TrackField field = makeTrackField(line, kMapCells, -60.0, kMapCell, shape.halfWidth + kRoughWidth + 1);
     double zones[3];
     zoneStarts(shape, line, zones);
+    const std::vector<RoadLine> roads = roadLines(shape, line);
     std::vector<uint8_t> map(static_cast<size_t>(kMapCells) * kMapCells);
     for (int row = 0; row < kMapCells; ++row) {
         for (int column = 0; column < kMapCells; ++column) {
@@ -25,6 +28,8 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
             // away, out to the bound, where nothing turns it back.
             uint8_t value = isSea(shape, x, z) ? kCellSea : kCellLand;
             if (std::max(std::fabs(x), std::fabs(z)) < kProbeReach) value = kCellRough;
+            // Roads are ordinary ground through the rough: a driver that finds one keeps to it.
+            if (!roads.empty() && value == kCellRough && nearestRoad(roads, x, z).distance < 0) value = kCellRoad;
             if (near.distance < shape.halfWidth) value = kCellTrack;
             if (near.distance < shape.halfWidth + kZoneOverhang) {
                 for (int k = 0; k < 3; ++k) {
@@ -40,12 +45,12 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
 }
 
 std::vector<uint8_t> makeHeights(const CourseShape& shape, const CentreLine& line) {
+    const std::vector<RoadLine> roads = roadLines(shape, line);
     std::vector<uint8_t> heights(static_cast<size_t>(kHeightSamples) * kHeightSamples);
     for (int j = 0; j < kHeightSamples; ++j) {
         for (int i = 0; i < kHeightSamples; ++i) {
             const double x = 2.0 * i - 60.0, z = 2.0 * j - 60.0;
-            const TrackNear near = nearestOnTrack(line, x, z);
-            const double h = courseHeight(shape, line, near, x, z);
+            const double h = groundWithRoads(shape, line, roads, x, z);
             heights[static_cast<size_t>(j) * kHeightSamples + i] = static_cast<uint8_t>(std::lround(h * 100.0));
         }
     }

@@ -36,6 +36,28 @@ double lapGap(double a, double b, double length) {
     return std::min(d, length - d);
 }
 
+// A turning loop: a stem from the track (its first corner, on the centre line) to a tip, then
+// a teardrop ring from the tip round and back to it. A cart that runs into the stem goes round
+// the ring either way, meets the stem again nearly straight ahead (the ring's other end leaves
+// backwards) and comes out along it.
+Road turningLoop(std::vector<Corner> stem, double length, double width, double halfWidth) {
+    const Corner tip = stem.back();
+    const Corner& before = stem[stem.size() - 2];
+    const double dl = std::hypot(tip.x - before.x, tip.z - before.z);
+    const Vec2 d{(tip.x - before.x) / dl, (tip.z - before.z) / dl};
+    const Vec2 side{-d.z, d.x};
+    const double half = width / 2, radius = std::min(half * 0.9, length / 3);
+    Road road{std::move(stem), halfWidth, false};
+    road.corners.back().radius = 3;
+    const double shoulder = length * 0.35;
+    road.corners.push_back({tip.x + d.x * shoulder + side.x * half, tip.z + d.z * shoulder + side.z * half, radius});
+    road.corners.push_back({tip.x + d.x * length + side.x * half, tip.z + d.z * length + side.z * half, radius});
+    road.corners.push_back({tip.x + d.x * length - side.x * half, tip.z + d.z * length - side.z * half, radius});
+    road.corners.push_back({tip.x + d.x * shoulder - side.x * half, tip.z + d.z * shoulder - side.z * half, radius});
+    road.corners.push_back({tip.x, tip.z, 0});
+    return road;
+}
+
 }  // namespace
 
 const std::vector<CourseShape>& courseShapes() {
@@ -46,38 +68,46 @@ const std::vector<CourseShape>& courseShapes() {
         {"i_beach_side", Theme::island, Relief::dunes,
          {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-17, -8, 10},
           {-26, -22, 10}, {-18, -37, 10}},
-         3.4, {}, {}, 1.0 / 3, 2.0 / 3},
+         3.4, {}, {}, 1.0 / 3, 2.0 / 3, {}},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise.
         {"i_eight_road", Theme::island, Relief::eight,
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
-         3.3, {{0, 4}}, {}, 0.30, 0.80},
+         3.3, {{0, 4}}, {}, 0.30, 0.80, {}},
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
           {-37, -28, 12}, {-20, -37.5, 12}},
-         3.5, {}, {}, 1.0 / 3, 2.0 / 3},
+         3.5, {}, {}, 1.0 / 3, 2.0 / 3, {}},
         // The crests stand just after corners: items fly straight on out of a corner, off the
         // track, so fewer of them follow the carts over the crests and hit them in the air.
         {"f_jump_hill", Theme::future, Relief::jumps,
-         {{30.5, -37, 9}, {30.5, 36, 10}, {-37, 36, 10}, {-37, -37, 10}},
-         3.4, {}, {{12, 36}, {-18, -37}}, 1.0 / 3, 2.0 / 3},
+         {{30.5, -37, 9}, {30.5, 26, 10}, {5, 26, 10}, {-12.3, 36, 10}, {-27, 36, 10}, {-27, 10, 10},
+          {-37, -7.3, 10}, {-37, -27, 10}, {-10, -27, 10}, {7.3, -37, 10}},
+         3.4, {}, {{14, 26}, {18, -37}}, 1.0 / 3, 2.0 / 3,
+         {turningLoop({{5, 26, 0}, {15.4, 20, 8}, {15, 8, 3}}, 16, 10, 3.0),
+          turningLoop({{-27, 10, 0}, {-21, 20.4, 8}, {-12, 14, 3}}, 13, 9, 3.0),
+          turningLoop({{-10, -27, 0}, {-20.4, -21, 8}, {-18, -12, 3}}, 13, 8, 3.0)}},
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
          {{30.5, -37, 9}, {30.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10}, {-8, 34, 9},
           {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
-         3.3, {}, {}, 1.0 / 3, 2.0 / 3},
+         3.3, {}, {}, 1.0 / 3, 2.0 / 3, {}},
     };
     return shapes;
 }
 
-CentreLine sampleCentreLine(const CourseShape& shape) {
+std::vector<Vec2> roundedPath(const std::vector<Corner>& c, bool closed) {
     // Straight edges between the corners, each corner rounded by an arc of its radius tangent
-    // to both edges: the radius a driver meets is exactly the one written in the table.
-    const std::vector<Corner>& c = shape.corners;
+    // to both edges: the radius a driver meets is exactly the one written in the table. The
+    // straights are the gaps between one arc's end and the next arc's start.
     const size_t n = c.size();
     std::vector<Vec2> fine;
     for (size_t i = 0; i < n; ++i) {
-        const Corner& prev = c[(i + n - 1) % n];
         const Corner& at = c[i];
+        if (!closed && (i == 0 || i + 1 == n)) {
+            fine.push_back({at.x, at.z});
+            continue;
+        }
+        const Corner& prev = c[(i + n - 1) % n];
         const Corner& next = c[(i + 1) % n];
         const double inX = at.x - prev.x, inZ = at.z - prev.z, inLen = std::hypot(inX, inZ);
         const double outX = next.x - at.x, outZ = next.z - at.z, outLen = std::hypot(outX, outZ);
@@ -94,9 +124,12 @@ CentreLine sampleCentreLine(const CourseShape& shape) {
             const double a = a0 + turn * k / steps;
             fine.push_back({centre.x + at.radius * std::cos(a), centre.z + at.radius * std::sin(a)});
         }
-        // The straight from this arc's end to the next arc's start is filled in by the
-        // resampling below.
     }
+    return fine;
+}
+
+CentreLine sampleCentreLine(const CourseShape& shape) {
+    std::vector<Vec2> fine = roundedPath(shape.corners, true);
     // Start the lap at the fine point nearest the middle of the grid.
     size_t start = 0;
     double best = 1e18;

@@ -22,6 +22,15 @@ struct Corner {
     double radius = 10;
 };
 
+// A road off the track: ordinary ground through the rough, made of straights between corners
+// rounded like the track's. An open road's first and last corners are its ends and are not
+// rounded; a closed road is a ring (a car park's drive).
+struct Road {
+    std::vector<Corner> corners;
+    double halfWidth = 2.5;
+    bool closed = false;
+};
+
 struct CourseShape {
     const char* stem;
     Theme theme;
@@ -32,6 +41,7 @@ struct CourseShape {
     std::vector<Vec2> jumps;      // crests of kickers, on straights along a grid axis
     double zone3;                 // lap fractions of zones 3 and 4 from the start line
     double zone4;
+    std::vector<Road> roads;      // service roads, run-off roads and car parks off the track
 };
 
 // The centre line sampled densely: points every ~0.25 units, their distance along the lap and
@@ -61,6 +71,10 @@ constexpr double kZoneOverhang = 1.0;
 
 const std::vector<CourseShape>& courseShapes();
 CentreLine sampleCentreLine(const CourseShape& shape);
+
+// The corners joined by straights, each inner corner (every corner of a closed path) rounded
+// by an arc of its radius tangent to both straights: the path as a polyline, arcs finely cut.
+std::vector<Vec2> roundedPath(const std::vector<Corner>& corners, bool closed);
 
 // Lap distances of the three zones: the start line just ahead of the grid, then about one and
 // two thirds of the lap on.

@@ -1,0 +1,31 @@
+// The roads off the track of a course, ready to be drawn into the course map, the heights and
+// the picture: their centre lines sampled, and the heights their surfaces run at.
+#pragma once
+
+#include <vector>
+
+#include "course_shape.h"
+
+struct RoadLine {
+    std::vector<Vec2> point;    // the rounded centre line as a polyline
+    std::vector<double> along;  // distance from the first point
+    double length = 0;
+    double halfWidth = 0;
+    bool closed = false;
+    // Surface height at the two ends, taken from the ground there: a road meets the track
+    // level with it and runs evenly from one end to the other.
+    double startHeight = 0;
+    double endHeight = 0;
+};
+
+struct RoadNear {
+    double distance = 1e9;  // beyond the nearest road's edge (negative on the road)
+    double height = 0;      // that road's surface height abreast of the point
+};
+
+std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line);
+RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z);
+
+// Height of the ground (0..2.55) with the roads levelled into it.
+double groundWithRoads(const CourseShape& shape, const CentreLine& line, const std::vector<RoadLine>& roads, double x,
+                       double z);

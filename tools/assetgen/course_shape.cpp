@@ -66,9 +66,11 @@ const std::vector<CourseShape>& courseShapes() {
     // x 30.5 far below and above the grid, so the straight runs from behind it to past the line.
     static const std::vector<CourseShape> shapes = {
         {"i_beach_side", Theme::island, Relief::dunes,
-         {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-17, -8, 10},
-          {-26, -22, 10}, {-18, -37, 10}},
-         3.4, {}, {}, 1.0 / 3, 2.0 / 3, {}},
+         {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-22, -6, 10},
+          {-26, -22, 10}, {-18, -30, 10}, {5, -30, 10}, {17.1, -37, 10}},
+         3.4, {}, {}, 1.0 / 3, 2.0 / 3,
+         {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0),
+          turningLoop({{5, -30, 0}, {-5.4, -24, 8}, {-4, -14, 3}}, 14, 10, 3.0)}},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise.
         {"i_eight_road", Theme::island, Relief::eight,
@@ -88,9 +90,11 @@ const std::vector<CourseShape>& courseShapes() {
           turningLoop({{-27, 10, 0}, {-21, 20.4, 8}, {-12, 14, 3}}, 14, 10, 3.0),
           turningLoop({{-10, -27, 0}, {-20.4, -21, 8}, {-18, -12, 3}}, 15, 9, 3.0)}},
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
-         {{30.5, -37, 9}, {30.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10}, {-8, 34, 9},
-          {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
-         3.3, {}, {}, 1.0 / 3, 2.0 / 3, {}},
+         {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10},
+          {-8, 34, 9}, {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 9}, {-14, -19.5, 9}, {-17.5, -25.5, 9}, {-17.5, -37, 9}},
+         3.3, {}, {}, 1.0 / 3, 2.0 / 3,
+         {turningLoop({{30.5, 0, 0}, {23.5, -12.1, 8}, {14, -20, 3}}, 13, 9, 3.0),
+          turningLoop({{-14, -19.5, 0}, {-8, -9.1, 8}, {2, -6, 3}}, 13, 9, 3.0)}},
     };
     return shapes;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -69,4 +70,40 @@ double groundWithRoads(const CourseShape& shape, const CentreLine& line, const s
     const double onTrack = 1 - smoothStep(shape.halfWidth + 3.0, shape.halfWidth + 9.0, near.distance);
     const double w = onRoad * (1 - onTrack);
     return std::clamp(h * (1 - w) + road.height * w, 0.0, 2.55);
+}
+
+std::vector<std::string> checkRoads(const CourseShape& shape, const CentreLine& line) {
+    std::vector<std::string> problems;
+    const std::vector<RoadLine> roads = roadLines(shape, line);
+    char text[200];
+    // Beyond the mouth a road has left the track when it is this far along it; from there on
+    // rough ground lies between it and the track.
+    constexpr double kMouth = 14.0, kGap = 1.0;
+    for (size_t k = 0; k < roads.size(); ++k) {
+        const RoadLine& r = roads[k];
+        for (size_t i = 0; i < r.point.size(); i += 4) {
+            const Vec2 p = r.point[i];
+            if (r.along[i] > kMouth) {
+                const double d = nearestOnTrack(line, p.x, p.z).distance - shape.halfWidth - r.halfWidth;
+                if (d < kGap) {
+                    std::snprintf(text, sizeof text, "road %zu comes within %.1f of the track at (%.1f, %.1f)", k, d, p.x, p.z);
+                    problems.push_back(text);
+                    break;
+                }
+            }
+            bool near = false;
+            for (size_t j = 0; j < roads.size() && !near; ++j) {
+                if (j == k) continue;
+                const std::vector<RoadLine> other{roads[j]};
+                const double d = nearestRoad(other, p.x, p.z).distance - r.halfWidth;
+                if (d < 0) {
+                    std::snprintf(text, sizeof text, "roads %zu and %zu come within %.1f at (%.1f, %.1f)", k, j, d, p.x, p.z);
+                    problems.push_back(text);
+                    near = true;
+                }
+            }
+            if (near) break;
+        }
+    }
+    return problems;
 }

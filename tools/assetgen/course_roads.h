@@ -2,6 +2,7 @@
 // the picture: their centre lines sampled, and the heights their surfaces run at.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "course_shape.h"
@@ -25,6 +26,11 @@ struct RoadNear {
 
 std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line);
 RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z);
+
+// The rules a course's roads must keep, one line per broken rule: a road meets the track only at
+// its mouth (its first corner) and keeps clear of it and of the other roads everywhere else, so
+// that no cart finds a way between them that the table does not show.
+std::vector<std::string> checkRoads(const CourseShape& shape, const CentreLine& line);
 
 // Height of the ground (0..2.55) with the roads levelled into it.
 double groundWithRoads(const CourseShape& shape, const CentreLine& line, const std::vector<RoadLine>& roads, double x,

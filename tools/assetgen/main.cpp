@@ -13,6 +13,7 @@
 
 #include "course_files.h"
 #include "course_picture.h"
+#include "course_roads.h"
 #include "course_shape.h"
 #include "icon.h"
 #include "pictures.h"
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
         const CentreLine line = sampleCentreLine(shape);
         // A shape that breaks a course rule fails the build rather than shipping a course the
         // computer drivers cannot race.
-        const std::vector<std::string> problems = checkShape(shape, line);
+        std::vector<std::string> problems = checkShape(shape, line);
+        for (const std::string& p : checkRoads(shape, line)) problems.push_back(p);
         for (const std::string& p : problems) std::fprintf(stderr, "plonko_assetgen: %s: %s\n", shape.stem, p.c_str());
         if (!problems.empty()) {
             ok = false;

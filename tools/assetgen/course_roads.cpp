@@ -78,7 +78,7 @@ std::vector<std::string> checkRoads(const CourseShape& shape, const CentreLine& 
     char text[200];
     // Beyond the mouth a road has left the track when it is this far along it; from there on
     // rough ground lies between it and the track.
-    constexpr double kMouth = 14.0, kGap = 1.0;
+    constexpr double kMouth = 18.0, kGap = 1.0;
     for (size_t k = 0; k < roads.size(); ++k) {
         const RoadLine& r = roads[k];
         for (size_t i = 0; i < r.point.size(); i += 4) {

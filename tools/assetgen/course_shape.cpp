@@ -77,9 +77,10 @@ const std::vector<CourseShape>& courseShapes() {
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
          3.3, {{0, 4}}, {}, 0.30, 0.80, {}},
         {"f_high_speed_link", Theme::future, Relief::sweepers,
-         {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
-          {-37, -28, 12}, {-20, -37.5, 12}},
-         3.5, {}, {}, 1.0 / 3, 2.0 / 3, {}},
+         {{30.5, -37, 10}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 24, 12}, {12, 37, 18}, {-24, 35, 16},
+          {-37, 10, 14}, {-14, -6, 11}, {-37, -28, 12}, {-20, -37.5, 12}},
+         3.5, {}, {}, 0.15, 0.6,
+         {turningLoop({{30.5, 0, 0}, {22.5, -13.9, 8}, {14, -19, 3}}, 14, 10, 3.0)}},
         // The crests stand just after corners: items fly straight on out of a corner, off the
         // track, so fewer of them follow the carts over the crests and hit them in the air.
         {"f_jump_hill", Theme::future, Relief::jumps,

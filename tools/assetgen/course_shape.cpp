@@ -74,9 +74,9 @@ const std::vector<CourseShape>& courseShapes() {
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise.
         {"i_eight_road", Theme::island, Relief::eight,
-         {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-32, 14.4, 10}, {-32, 31, 10}, {0, 31, 10}, {0, -37, 10}},
-         3.3, {{0, 4}}, {}, 0.30, 0.80,
-         {turningLoop({{-32, 14.4, 0}, {-32, -3.6, 6}, {-31, -9, 3}}, 13, 10, 3.0)}},
+         {{30.5, -37, 9}, {30.5, 4, 10}, {-23, 4, 10}, {-29, 14.4, 10}, {-29, 31, 10}, {0, 31, 10}, {0, -37, 10}},
+         3.3, {{0, 4}}, {}, 0.30, 0.75,
+         {turningLoop({{-29, 14.4, 0}, {-29, -3.6, 6}, {-28, -9, 3}}, 13, 10, 3.0)}},
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 24, 12}, {12, 37, 18}, {-24, 35, 16},
           {-37, 10, 14}, {-14, -6, 11}, {-37, -28, 12}, {-20, -37.5, 12}},

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "course_files.h"
+#include "course_roads.h"
 #include "paint.h"
 
 namespace {
@@ -116,17 +117,32 @@ uint32_t trackSurface(Theme theme, double x, double z) {
     return 0;
 }
 
-void traceCentreLine(cairo_t* cr, const CentreLine& line) {
-    cairo_new_path(cr);
-    for (size_t i = 0; i < line.point.size(); ++i) {
-        if (i == 0) cairo_move_to(cr, line.point[i].x, line.point[i].z);
-        else cairo_line_to(cr, line.point[i].x, line.point[i].z);
+// Service roads: packed sand on the island, dark plating on the future courses, beaten earth on
+// the red-earth course; paler than the track, so they read as the way round rather than the race.
+uint32_t roadSurface(Theme theme, double x, double z) {
+    const double grain = hashNoise(static_cast<int>(std::floor(x * 8.7)), static_cast<int>(std::floor(z * 8.7)), 131u);
+    const double patch = fractalNoise(x / 4.0, z / 4.0, 137u, 2);
+    switch (theme) {
+        case Theme::island: return mixRgb(mixRgb(0xcbb58a, 0xb89f74, patch), 0x9c8660, grain * 0.35);
+        case Theme::future: return mixRgb(mixRgb(0x283040, 0x323c50, patch), 0x1c222e, grain * 0.4);
+        case Theme::zuzivu: return mixRgb(mixRgb(0xa0684a, 0x8c5a40, patch), 0x6e4430, grain * 0.4);
     }
-    cairo_close_path(cr);
+    return 0;
 }
 
-void strokeWith(cairo_t* cr, const CentreLine& line, cairo_surface_t* source, double width) {
-    traceCentreLine(cr, line);
+void tracePath(cairo_t* cr, const std::vector<Vec2>& points, bool closed) {
+    cairo_new_path(cr);
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i == 0) cairo_move_to(cr, points[i].x, points[i].z);
+        else cairo_line_to(cr, points[i].x, points[i].z);
+    }
+    if (closed) cairo_close_path(cr);
+}
+
+void traceCentreLine(cairo_t* cr, const CentreLine& line) { tracePath(cr, line.point, true); }
+
+// Strokes the current path with a surface painted texel by texel.
+void strokePathWith(cairo_t* cr, cairo_surface_t* source, double width) {
     // The source surface is in texels, the path in world units: the pattern matrix maps one to
     // the other so the texture stays where it was painted.
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
@@ -138,6 +154,47 @@ void strokeWith(cairo_t* cr, const CentreLine& line, cairo_surface_t* source, do
     cairo_set_line_width(cr, width);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
+}
+
+void strokeWith(cairo_t* cr, const CentreLine& line, cairo_surface_t* source, double width) {
+    traceCentreLine(cr, line);
+    strokePathWith(cr, source, width);
+}
+
+// The roads under the track's kerbs: an edge line, the surface, then the theme's markings.
+void drawRoads(cairo_t* cr, Theme theme, const std::vector<RoadLine>& roads, cairo_surface_t* surface) {
+    // Round ends: a road's end lies inside the track or on its own ring.
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (const RoadLine& road : roads) {
+        tracePath(cr, road.point, road.closed);
+        cairo_set_line_width(cr, 2 * road.halfWidth);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        setRgb(cr, theme == Theme::future ? 0x40e0ff : theme == Theme::island ? 0xf0ead8 : 0xd8c0a0, 0.9);
+        cairo_stroke(cr);
+    }
+    for (const RoadLine& road : roads) {
+        tracePath(cr, road.point, road.closed);
+        strokePathWith(cr, surface, 2 * (road.halfWidth - 0.3));
+    }
+    for (const RoadLine& road : roads) {
+        // Island and red earth: a faded dashed centre line; future: a glowing guide strip.
+        tracePath(cr, road.point, road.closed);
+        if (theme == Theme::future) {
+            cairo_set_line_width(cr, 0.35);
+            setRgb(cr, 0x40e0ff, 0.35);
+            cairo_stroke_preserve(cr);
+            cairo_set_line_width(cr, 0.1);
+            setRgb(cr, 0xb0f4ff, 0.9);
+        } else {
+            cairo_set_line_width(cr, 0.12);
+            const double dash[] = {1.0, 1.5};
+            cairo_set_dash(cr, dash, 2, 0);
+            setRgb(cr, theme == Theme::island ? 0xfafaf0 : 0xf0dcc0, 0.6);
+        }
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
 // A palm seen from above: a shadow, then fronds radiating from the crown.
@@ -193,7 +250,7 @@ void drawRock(cairo_t* cr, double x, double z, double size, double turn) {
     cairo_stroke(cr);
 }
 
-void drawScenery(cairo_t* cr, const CourseShape& shape, const CentreLine& line) {
+void drawScenery(cairo_t* cr, const CourseShape& shape, const CentreLine& line, const std::vector<RoadLine>& roads) {
     // Candidates on a jittered 5-unit lattice, kept only well clear of the rough band.
     for (int gz = -12; gz < 12; ++gz) {
         for (int gx = -12; gx < 12; ++gx) {
@@ -204,6 +261,7 @@ void drawScenery(cairo_t* cr, const CourseShape& shape, const CentreLine& line) 
             if (isSea(shape, x, z) || std::min(x, z) < -46) continue;
             const TrackNear near = nearestOnTrack(line, x, z);
             if (near.distance < shape.halfWidth + kRoughWidth + 1.5) continue;
+            if (nearestRoad(roads, x, z).distance < 1.5) continue;
             const double size = 1.2 + hashNoise(gx, gz, 109u);
             const double turn = hashNoise(gx, gz, 113u) * 6.283185307;
             switch (shape.theme) {
@@ -256,13 +314,16 @@ Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line) {
     });
     cairo_surface_t* rough = paintTexels([&](double x, double z) { return roughGround(shape.theme, x, z); });
     cairo_surface_t* asphalt = paintTexels([&](double x, double z) { return trackSurface(shape.theme, x, z); });
+    const std::vector<RoadLine> roads = roadLines(shape, line);
+    cairo_surface_t* gravel = roads.empty() ? nullptr : paintTexels([&](double x, double z) { return roadSurface(shape.theme, x, z); });
 
     cairo_t* cr = cairo_create(ground);
     cairo_scale(cr, kTexelsPerUnit, kTexelsPerUnit);
     cairo_translate(cr, 60.0, 60.0);
-    drawScenery(cr, shape, line);
+    drawScenery(cr, shape, line, roads);
 
     strokeWith(cr, line, rough, 2 * (shape.halfWidth + kRoughWidth));
+    if (gravel) drawRoads(cr, shape.theme, roads, gravel);
     // Kerbs: white under red dashes, 1 unit each, along both edges.
     traceCentreLine(cr, line);
     cairo_set_line_width(cr, 2 * shape.halfWidth);
@@ -304,5 +365,6 @@ Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line) {
     cairo_surface_destroy(ground);
     cairo_surface_destroy(rough);
     cairo_surface_destroy(asphalt);
+    if (gravel) cairo_surface_destroy(gravel);
     return picture;
 }

@@ -29,9 +29,14 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
             uint8_t value = isSea(shape, x, z) ? kCellSea : kCellLand;
             if (std::max(std::fabs(x), std::fabs(z)) < kProbeReach) value = kCellRough;
             // Roads are ordinary ground through the rough: a driver that finds one keeps to it.
-            if (!roads.empty() && value == kCellRough && nearestRoad(roads, x, z).distance < 0) value = kCellRoad;
+            const RoadNear nearRoad = roads.empty() ? RoadNear{} : nearestRoad(roads, x, z);
+            const bool road = value == kCellRough && nearRoad.distance < 0;
+            if (road) value = kCellRoad;
             if (near.distance < shape.halfWidth) value = kCellTrack;
-            if (near.distance < shape.halfWidth + kZoneOverhang) {
+            // A zone band reaches across a road's mouth running beside the track too, so that no
+            // way past the band misses it.
+            const bool mouth = road && nearRoad.along < kRoadMouth && near.distance < shape.halfWidth + kRoughWidth;
+            if (near.distance < shape.halfWidth + kZoneOverhang || mouth) {
                 for (int k = 0; k < 3; ++k) {
                     double gap = near.along - zones[k];
                     if (gap < 0) gap += line.length;

@@ -50,7 +50,8 @@ RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z) {
             const double d = std::hypot(x - a.x - sx * t, z - a.z - sz * t) - r.halfWidth;
             if (d >= best.distance) continue;
             best.distance = d;
-            const double s = r.length > 0 ? (r.along[i] + t * std::sqrt(len2)) / r.length : 0;
+            best.along = r.along[i] + t * std::sqrt(len2);
+            const double s = r.length > 0 ? best.along / r.length : 0;
             best.height = r.startHeight + (r.endHeight - r.startHeight) * s;
         }
     }
@@ -76,14 +77,12 @@ std::vector<std::string> checkRoads(const CourseShape& shape, const CentreLine& 
     std::vector<std::string> problems;
     const std::vector<RoadLine> roads = roadLines(shape, line);
     char text[200];
-    // Beyond the mouth a road has left the track when it is this far along it; from there on
-    // rough ground lies between it and the track.
-    constexpr double kMouth = 18.0, kGap = 1.0;
+    constexpr double kGap = 1.0;
     for (size_t k = 0; k < roads.size(); ++k) {
         const RoadLine& r = roads[k];
         for (size_t i = 0; i < r.point.size(); i += 4) {
             const Vec2 p = r.point[i];
-            if (r.along[i] > kMouth) {
+            if (r.along[i] > kRoadMouth) {
                 const double d = nearestOnTrack(line, p.x, p.z).distance - shape.halfWidth - r.halfWidth;
                 if (d < kGap) {
                     std::snprintf(text, sizeof text, "road %zu comes within %.1f of the track at (%.1f, %.1f)", k, d, p.x, p.z);

@@ -22,7 +22,12 @@ struct RoadLine {
 struct RoadNear {
     double distance = 1e9;  // beyond the nearest road's edge (negative on the road)
     double height = 0;      // that road's surface height abreast of the point
+    double along = 0;       // how far along that road from its first corner
 };
+
+// Up to this far from its first corner a road runs beside the track it leaves; beyond it rough
+// ground lies between them.
+constexpr double kRoadMouth = 18.0;
 
 std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line);
 RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z);

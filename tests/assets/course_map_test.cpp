@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kN = 256;
 constexpr double kCell = 0.46075;
+constexpr uint8_t kRoadCell = 10;  // ordinary ground of the roads off the track
+constexpr double kRoadStep = 0.1;
 
 struct CourseCase {
     const char* stem;
@@ -207,23 +209,39 @@ TEST_P(Courses, OnlyTheFigureEightCrossesItself) {
     EXPECT_EQ(count - 1, GetParam().crossesItself ? 2 : 1);
 }
 
-TEST_P(Courses, TrackSurfaceIsSmooth) {
-    double steepest = 0;
+// Neighbouring cells of the driveable region, both on the track or both on a road: the
+// largest height change between two such cells, and where it is.
+struct Step {
+    double height = 0;
+    int cell = 0;
+};
+template <typename Keep>
+Step steepestStep(const CourseData& course, const std::vector<uint8_t>& region, Keep keep) {
+    Step steepest;
     for (int r = 0; r < kN; ++r) {
         for (int c = 0; c + 1 < kN; ++c) {
             for (const int j : {cellIndex(c + 1, r), cellIndex(c, r + 1 < kN ? r + 1 : r)}) {
                 const int i = cellIndex(c, r);
-                if (!track[i] || !track[j] || i == j) continue;
-                const double a = groundHeight(*course, static_cast<float>(cellCentre(i % kN)), static_cast<float>(cellCentre(i / kN)), 0);
-                const double b = groundHeight(*course, static_cast<float>(cellCentre(j % kN)), static_cast<float>(cellCentre(j / kN)), 0);
-                steepest = std::max(steepest, std::fabs(a - b));
+                if (!region[i] || !region[j] || i == j || !keep(course.courseMap[i]) || !keep(course.courseMap[j])) continue;
+                const double a = groundHeight(course, static_cast<float>(cellCentre(i % kN)), static_cast<float>(cellCentre(i / kN)), 0);
+                const double b = groundHeight(course, static_cast<float>(cellCentre(j % kN)), static_cast<float>(cellCentre(j / kN)), 0);
+                if (std::fabs(a - b) > steepest.height) steepest = {std::fabs(a - b), i};
             }
         }
     }
+    return steepest;
+}
+
+TEST_P(Courses, TrackSurfaceIsSmooth) {
     // Gentle swells change by a few hundredths between cells; a step where two parts of the
     // track meet at different heights, or a ramp steeper than a crest, shows as more.
-    EXPECT_LE(steepest, GetParam().steepestStep);
-    EXPECT_GT(steepest, 0.0) << "no relief at all";
+    const Step onTrack = steepestStep(*course, track, [](uint8_t v) { return v != kRoadCell; });
+    EXPECT_LE(onTrack.height, GetParam().steepestStep)
+        << "near (" << cellCentre(onTrack.cell % kN) << ", " << cellCentre(onTrack.cell / kN) << ")";
+    EXPECT_GT(onTrack.height, 0.0) << "no relief at all";
+    // The roads off the track run over the scenery, levelled: no step there a cart would jump.
+    const Step road = steepestStep(*course, track, [](uint8_t v) { return v == kRoadCell; });
+    EXPECT_LE(road.height, kRoadStep) << "near (" << cellCentre(road.cell % kN) << ", " << cellCentre(road.cell / kN) << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Courses,

@@ -31,11 +31,21 @@ std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line
         r.length = r.along.back();
         r.halfWidth = road.halfWidth;
         r.closed = road.closed;
-        r.startHeight = heightAt(shape, line, r.point.front().x, r.point.front().z);
-        // A ring has no second end: it lies level.
-        r.endHeight = road.closed ? r.startHeight : heightAt(shape, line, r.point.back().x, r.point.back().z);
+        // The track's height abreast of the end of the mouth, where the road has settled to
+        // its level: beside the track it follows the track's profile up to there.
+        size_t i = 0;
+        while (i + 1 < r.point.size() && r.along[i] < kRoadMouth) ++i;
+        TrackNear abreast = nearestOnTrack(line, r.point[i].x, r.point[i].z);
+        abreast.distance = 0;
+        r.height = courseHeight(shape, line, abreast, r.point[i].x, r.point[i].z);
         lines.push_back(std::move(r));
     }
+    // All the roads of a course lie level at one height, the mean of those: where two roads
+    // pass close by, the ground between them does not tilt.
+    double level = 0;
+    for (const RoadLine& r : lines) level += r.height;
+    if (!lines.empty()) level /= static_cast<double>(lines.size());
+    for (RoadLine& r : lines) r.height = level;
     return lines;
 }
 
@@ -51,8 +61,7 @@ RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z) {
             if (d >= best.distance) continue;
             best.distance = d;
             best.along = r.along[i] + t * std::sqrt(len2);
-            const double s = r.length > 0 ? best.along / r.length : 0;
-            best.height = r.startHeight + (r.endHeight - r.startHeight) * s;
+            best.height = r.height;
         }
     }
     return best;
@@ -61,16 +70,23 @@ RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z) {
 double groundWithRoads(const CourseShape& shape, const CentreLine& line, const std::vector<RoadLine>& roads, double x,
                        double z) {
     const TrackNear near = nearestOnTrack(line, x, z);
-    const double h = courseHeight(shape, line, near, x, z);
-    if (roads.empty()) return h;
-    const RoadNear road = nearestRoad(roads, x, z);
-    // Like the track: level for 3 units beyond the edge (a ground triangle under a cart on the
-    // road never reaches further), then blending into the scenery. Where a road meets the
-    // track the track keeps its own profile, and the road's end height is the track's there.
-    const double onRoad = 1 - smoothStep(3.0, 9.0, road.distance);
+    if (roads.empty()) return courseHeight(shape, line, near, x, z);
+    // The track's profile abreast of the point and the bare scenery, blended the way the track
+    // blends them, with the road's surface taking the scenery's place near a road: level for 3
+    // units beyond its edge (a ground triangle under a cart on the road never reaches further),
+    // then giving way to the scenery. Along its mouth, beside the track, a road keeps the
+    // track's own profile; further on it settles to its level.
+    TrackNear abreast = near, far = near;
+    abreast.distance = 0;
+    far.distance = 1e9;
+    const double profile = courseHeight(shape, line, abreast, x, z);
+    const double scenery = courseHeight(shape, line, far, x, z);
     const double onTrack = 1 - smoothStep(shape.halfWidth + 3.0, shape.halfWidth + 9.0, near.distance);
-    const double w = onRoad * (1 - onTrack);
-    return std::clamp(h * (1 - w) + road.height * w, 0.0, 2.55);
+    const RoadNear road = nearestRoad(roads, x, z);
+    const double onRoad = 1 - smoothStep(3.0, 9.0, road.distance);
+    const double surface = profile + (road.height - profile) * smoothStep(0.0, kRoadMouth, road.along);
+    const double off = surface * onRoad + scenery * (1 - onRoad);
+    return std::clamp(profile * onTrack + off * (1 - onTrack), 0.0, 2.55);
 }
 
 std::vector<std::string> checkRoads(const CourseShape& shape, const CentreLine& line) {

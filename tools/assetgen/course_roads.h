@@ -13,15 +13,12 @@ struct RoadLine {
     double length = 0;
     double halfWidth = 0;
     bool closed = false;
-    // Surface height at the two ends, taken from the ground there: a road meets the track
-    // level with it and runs evenly from one end to the other.
-    double startHeight = 0;
-    double endHeight = 0;
+    double height = 0;  // the road lies level (see roadLines)
 };
 
 struct RoadNear {
     double distance = 1e9;  // beyond the nearest road's edge (negative on the road)
-    double height = 0;      // that road's surface height abreast of the point
+    double height = 0;      // that road's surface height
     double along = 0;       // how far along that road from its first corner
 };
 

@@ -80,7 +80,7 @@ const std::vector<CourseShape>& courseShapes() {
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 24, 12}, {12, 37, 18}, {-24, 35, 16},
           {-37, 10, 14}, {-14, -6, 11}, {-37, -28, 12}, {-20, -37.5, 12}},
-         3.5, {}, {}, 0.12, 0.56,
+         3.5, {}, {}, 0.14, 0.56,
          {turningLoop({{30.5, 0, 0}, {22.5, -13.9, 8}, {14, -19, 3}}, 14, 10, 3.0)}},
         // The crests stand just after corners: items fly straight on out of a corner, off the
         // track, so fewer of them follow the carts over the crests and hit them in the air.
@@ -95,7 +95,7 @@ const std::vector<CourseShape>& courseShapes() {
          {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10},
           {-8, 34, 9}, {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
          3.3, {}, {}, 1.0 / 3, 2.0 / 3,
-         {turningLoop({{30.5, 0, 0}, {22.5, -13.9, 8}, {14, -19, 3}}, 14, 10, 3.0)}},
+         {turningLoop({{30.5, 0, 0}, {22.5, -13.9, 8}, {14, -17, 3}}, 14, 10, 3.0)}},
     };
     return shapes;
 }

@@ -25,6 +25,7 @@ struct CourseCase {
     const char* stem;
     bool crossesItself;
     double steepestStep;  // largest height change between neighbouring track cells
+    int turningLoops;     // roads off the track that end in a ring
 };
 
 void PrintTo(const CourseCase& c, std::ostream* os) { *os << c.stem; }
@@ -201,12 +202,14 @@ TEST_P(Courses, TrackIsEnclosedByRoughWiderThanTheDriversLook) {
     EXPECT_GT(trackCells, 2000);  // a real circuit, not a pocket around the grid
 }
 
-// Holes in the driveable region: a plain circuit has one (its infield), a figure-eight two.
+// Holes in the driveable region: a plain circuit has one (its infield), a figure-eight two, and
+// the ring of every turning loop one more. A road that ran into the track a second time, or two
+// roads that met, would close another.
 TEST_P(Courses, OnlyTheFigureEightCrossesItself) {
     int count = 0;
     components(0, 0, kN - 1, kN - 1, [&](int i) { return !track[i]; }, count);
-    // The outfield is one of the components, every infield another.
-    EXPECT_EQ(count - 1, GetParam().crossesItself ? 2 : 1);
+    // The outfield is one of the components, every infield and ring another.
+    EXPECT_EQ(count - 1, (GetParam().crossesItself ? 2 : 1) + GetParam().turningLoops);
 }
 
 // Neighbouring cells of the driveable region, both on the track or both on a road: the
@@ -245,8 +248,8 @@ TEST_P(Courses, TrackSurfaceIsSmooth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Courses,
-                         ::testing::Values(CourseCase{"i_beach_side", false, 0.06}, CourseCase{"i_eight_road", true, 0.06},
-                                           CourseCase{"f_high_speed_link", false, 0.06},
-                                           CourseCase{"f_jump_hill", false, 0.12},
-                                           CourseCase{"h_overdrive_way", false, 0.06}),
+                         ::testing::Values(CourseCase{"i_beach_side", false, 0.06, 2}, CourseCase{"i_eight_road", true, 0.06, 1},
+                                           CourseCase{"f_high_speed_link", false, 0.06, 1},
+                                           CourseCase{"f_jump_hill", false, 0.12, 3},
+                                           CourseCase{"h_overdrive_way", false, 0.06, 1}),
                          [](const auto& info) { return std::string(info.param.stem); });

@@ -132,7 +132,7 @@ constexpr int kJumpCourse = 3;
 // on the wrong way, still counting a pass now and then, and on some seeds that costs it more
 // than the 7000 frames. These seeds are races in which that does not happen, so a failure here
 // is the course's fault: a zone missed, a corner the drivers cannot take, a cart stuck.
-const int kSeeds[5][3] = {{1, 2, 3}, {2, 3, 5}, {3, 4, 6}, {3, 5, 7}, {3, 4, 5}};
+const int kSeeds[5][3] = {{1, 2, 3}, {2, 3, 7}, {3, 4, 5}, {3, 5, 7}, {3, 4, 5}};
 constexpr int kCompareSeed = 3;
 
 }  // namespace

@@ -46,7 +46,20 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
             map[static_cast<size_t>(row) * kMapCells + column] = value;
         }
     }
-    return map;
+    // Where a road meets the track their edges close in at a sharp angle and can leave a lone
+    // cell of rough between them: that speck is road too.
+    std::vector<uint8_t> filled = map;
+    for (int row = 1; row + 1 < kMapCells; ++row) {
+        for (int column = 1; column + 1 < kMapCells; ++column) {
+            const size_t i = static_cast<size_t>(row) * kMapCells + column;
+            if (map[i] != kCellRough) continue;
+            const size_t around[4] = {i - 1, i + 1, i - kMapCells, i + kMapCells};
+            bool enclosed = true;
+            for (size_t j : around) enclosed = enclosed && map[j] != kCellRough;
+            if (enclosed) filled[i] = kCellRoad;
+        }
+    }
+    return filled;
 }
 
 std::vector<uint8_t> makeHeights(const CourseShape& shape, const CentreLine& line) {

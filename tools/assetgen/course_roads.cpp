@@ -111,7 +111,7 @@ std::vector<std::string> checkRoads(const CourseShape& shape, const CentreLine& 
                 if (j == k) continue;
                 const std::vector<RoadLine> other{roads[j]};
                 const double d = nearestRoad(other, p.x, p.z).distance - r.halfWidth;
-                if (d < 0) {
+                if (d < kGap) {
                     std::snprintf(text, sizeof text, "roads %zu and %zu come within %.1f at (%.1f, %.1f)", k, j, d, p.x, p.z);
                     problems.push_back(text);
                     near = true;

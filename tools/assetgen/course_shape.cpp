@@ -70,7 +70,7 @@ const std::vector<CourseShape>& courseShapes() {
           {-26, -22, 10}, {-18, -30, 10}, {5, -30, 10}, {17.1, -37, 10}},
          3.4, {}, {}, 1.0 / 3, 2.0 / 3,
          {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0),
-          turningLoop({{5, -30, 0}, {-5.4, -24, 8}, {-4, -14, 3}}, 14, 10, 3.0)}},
+          turningLoop({{5, -30, 0}, {-5.4, -24, 8}, {-4, -15.5, 3}}, 14, 10, 3.0)}},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise.
         {"i_eight_road", Theme::island, Relief::eight,
@@ -90,7 +90,7 @@ const std::vector<CourseShape>& courseShapes() {
          3.4, {}, {{14, 26}, {18, -37}}, 0.30, 0.56,
          {turningLoop({{5, 26, 0}, {15.4, 20, 8}, {15, 8, 3}}, 16, 10, 3.0),
           turningLoop({{-27, 10, 0}, {-21, 20.4, 8}, {-12, 14, 3}}, 14, 10, 3.0),
-          turningLoop({{-10, -27, 0}, {-20.4, -21, 8}, {-18.5, -13.5, 3}}, 15, 9, 3.0)}},
+          turningLoop({{-10, -27, 0}, {-20.4, -21, 8}, {-19, -14.5, 3}}, 15, 9, 3.0)}},
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
          {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10},
           {-8, 34, 9}, {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},

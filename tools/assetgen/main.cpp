@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -84,13 +83,6 @@ int main(int argc, char** argv) {
         ok = ok && report(writeBytes(stem + ".hd", makeHeights(shape, line), error), error);
         ok = ok && report(writeBmp24(stem + ".bmp", makeCoursePicture(shape, line), error), error);
         std::printf("%s: lap %.1f units\n", shape.stem, line.length);
-        double zs[3];
-        zoneStarts(shape, line, zs);
-        for (const Road& r : shape.roads) {
-            const TrackNear n = nearestOnTrack(line, r.corners.front().x, r.corners.front().z);
-            std::printf("  road mouth (%.1f, %.1f) lap fraction from start line %.3f\n", r.corners.front().x, r.corners.front().z,
-                        std::fmod(n.along - zs[0] + line.length, line.length) / line.length);
-        }
     }
     releaseFonts(fonts);
     return ok ? 0 : 1;

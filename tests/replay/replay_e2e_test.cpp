@@ -167,8 +167,10 @@ struct Refusal {
 
 class ReplayRefusalE2E : public ReplayE2E, public testing::WithParamInterface<Refusal> {};
 
+// The damage is done to an older recording kept as it was made (format 1): a damaged file is
+// refused on its own bytes, whatever the courses it was recorded on have become since.
 TEST_P(ReplayRefusalE2E, ExitsWithItsStatusAndOneLine) {
-    std::vector<uint8_t> bytes = readBytes(kReplays + "/jump_mouse.rec");
+    std::vector<uint8_t> bytes = readBytes(kReplays + "/jump_mouse_format1.rec");
     ASSERT_GT(bytes.size(), 1000u);
     GetParam().damage(bytes);
     writeBytes(path("bad.rec"), bytes);

@@ -1,7 +1,8 @@
 // The five courses as the simulation and the computer drivers will meet them, checked from the
 // generated files alone: the grid stands on track, each sector zone cuts the whole track, the
 // track is enclosed by rough ground wide enough for the drivers' probes, it stays inside the
-// bound, its surface is smooth, and only the figure-eight crosses itself.
+// bound, its surface is smooth, only the figure-eight crosses itself, and every road off the
+// track leads back to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,6 +201,19 @@ TEST_P(Courses, TrackIsEnclosedByRoughWiderThanTheDriversLook) {
         }
     }
     EXPECT_GT(trackCells, 2000);  // a real circuit, not a pocket around the grid
+}
+
+// A road's ordinary ground through the rough holds a driver that finds it: one that reached no
+// track would keep a lost cart going round on it for good. Every road cell belongs to the
+// driveable region, and the course has roads at all (every course turns wrong-way carts round).
+TEST_P(Courses, EveryRoadLeadsToTheTrack) {
+    int roadCells = 0;
+    for (int i = 0; i < kN * kN; ++i) {
+        if (course->courseMap[i] != kRoadCell) continue;
+        ++roadCells;
+        ASSERT_TRUE(track[i]) << "a road cut off from the track at (" << cellCentre(i % kN) << ", " << cellCentre(i / kN) << ")";
+    }
+    EXPECT_GT(roadCells, 0);
 }
 
 // Holes in the driveable region: a plain circuit has one (its infield), a figure-eight two, and

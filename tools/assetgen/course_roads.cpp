@@ -12,10 +12,6 @@ double smoothStep(double edge0, double edge1, double x) {
     return t * t * (3 - 2 * t);
 }
 
-double heightAt(const CourseShape& shape, const CentreLine& line, double x, double z) {
-    return courseHeight(shape, line, nearestOnTrack(line, x, z), x, z);
-}
-
 }  // namespace
 
 std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line) {
@@ -28,7 +24,6 @@ std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line
         for (size_t i = 1; i < r.point.size(); ++i) {
             r.along.push_back(r.along.back() + std::hypot(r.point[i].x - r.point[i - 1].x, r.point[i].z - r.point[i - 1].z));
         }
-        r.length = r.along.back();
         r.halfWidth = road.halfWidth;
         r.closed = road.closed;
         // The track's height abreast of the end of the mouth, where the road has settled to
@@ -96,28 +91,31 @@ std::vector<std::string> checkRoads(const CourseShape& shape, const CentreLine& 
     constexpr double kGap = 1.0;
     for (size_t k = 0; k < roads.size(); ++k) {
         const RoadLine& r = roads[k];
-        for (size_t i = 0; i < r.point.size(); i += 4) {
-            const Vec2 p = r.point[i];
-            if (r.along[i] > kRoadMouth) {
-                const double d = nearestOnTrack(line, p.x, p.z).distance - shape.halfWidth - r.halfWidth;
-                if (d < kGap) {
-                    std::snprintf(text, sizeof text, "road %zu comes within %.1f of the track at (%.1f, %.1f)", k, d, p.x, p.z);
-                    problems.push_back(text);
-                    break;
+        bool reported = false;
+        // Every half unit along the road, straights included.
+        for (size_t i = 0; i + 1 < r.point.size() && !reported; ++i) {
+            const Vec2 a = r.point[i], b = r.point[i + 1];
+            const double segment = r.along[i + 1] - r.along[i];
+            for (double t = 0; t < segment && !reported; t += 0.5) {
+                const Vec2 p{a.x + (b.x - a.x) * t / segment, a.z + (b.z - a.z) * t / segment};
+                if (r.along[i] + t > kRoadMouth) {
+                    const double d = nearestOnTrack(line, p.x, p.z).distance - shape.halfWidth - r.halfWidth;
+                    if (d < kGap) {
+                        std::snprintf(text, sizeof text, "road %zu comes within %.1f of the track at (%.1f, %.1f)", k, d, p.x, p.z);
+                        problems.push_back(text);
+                        reported = true;
+                    }
+                }
+                for (size_t j = 0; j < roads.size() && !reported; ++j) {
+                    if (j == k) continue;
+                    const double d = nearestRoad({roads[j]}, p.x, p.z).distance - r.halfWidth;
+                    if (d < kGap) {
+                        std::snprintf(text, sizeof text, "roads %zu and %zu come within %.1f at (%.1f, %.1f)", k, j, d, p.x, p.z);
+                        problems.push_back(text);
+                        reported = true;
+                    }
                 }
             }
-            bool near = false;
-            for (size_t j = 0; j < roads.size() && !near; ++j) {
-                if (j == k) continue;
-                const std::vector<RoadLine> other{roads[j]};
-                const double d = nearestRoad(other, p.x, p.z).distance - r.halfWidth;
-                if (d < kGap) {
-                    std::snprintf(text, sizeof text, "roads %zu and %zu come within %.1f at (%.1f, %.1f)", k, j, d, p.x, p.z);
-                    problems.push_back(text);
-                    near = true;
-                }
-            }
-            if (near) break;
         }
     }
     return problems;

@@ -10,7 +10,6 @@
 struct RoadLine {
     std::vector<Vec2> point;    // the rounded centre line as a polyline
     std::vector<double> along;  // distance from the first point
-    double length = 0;
     double halfWidth = 0;
     bool closed = false;
     double height = 0;  // the road lies level (see roadLines)

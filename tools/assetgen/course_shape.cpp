@@ -64,6 +64,12 @@ const std::vector<CourseShape>& courseShapes() {
     // Every course starts up the start straight at x 30.5 heading +z, and turns left off it
     // (the right-hand side has only 11 units to the bound). The first two corners stand on
     // x 30.5 far below and above the grid, so the straight runs from behind it to past the line.
+    // The computer drivers know nothing of the way round, so every course turns wrong-way carts
+    // round with turning loops: the track kinks by about 30 degrees, and the loop's stem carries
+    // straight on from the kink, so a cart coming the wrong way runs into it while one going the
+    // right way passes its mouth, which opens backwards for it. A loop's stem runs beside the
+    // track for a while before it turns away (a mouth at a sharp corner is a T-junction that race
+    // carts take). Zones 3 and 4 sit where a cart turned round soon meets them in turn.
     static const std::vector<CourseShape> shapes = {
         {"i_beach_side", Theme::island, Relief::dunes,
          {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-22, -6, 10},

@@ -27,6 +27,7 @@ struct CourseCase {
     bool crossesItself;
     double steepestStep;  // largest height change between neighbouring track cells
     int turningLoops;     // roads off the track that end in a ring
+    int hairpins;         // roads beside the track that rejoin it, drawn as track
 };
 
 void PrintTo(const CourseCase& c, std::ostream* os) { *os << c.stem; }
@@ -205,7 +206,8 @@ TEST_P(Courses, TrackIsEnclosedByRoughWiderThanTheDriversLook) {
 
 // A road's ordinary ground through the rough holds a driver that finds it: one that reached no
 // track would keep a lost cart going round on it for good. Every road cell belongs to the
-// driveable region, and the course has roads at all (every course turns wrong-way carts round).
+// driveable region, and a course with turning loops has road cells (a course with hairpins only
+// has none: they are drawn as track).
 TEST_P(Courses, EveryRoadLeadsToTheTrack) {
     int roadCells = 0;
     for (int i = 0; i < kN * kN; ++i) {
@@ -213,17 +215,17 @@ TEST_P(Courses, EveryRoadLeadsToTheTrack) {
         ++roadCells;
         ASSERT_TRUE(track[i]) << "a road cut off from the track at (" << cellCentre(i % kN) << ", " << cellCentre(i / kN) << ")";
     }
-    EXPECT_GT(roadCells, 0);
+    EXPECT_EQ(roadCells > 0, GetParam().turningLoops > 0);
 }
 
 // Holes in the driveable region: a plain circuit has one (its infield), a figure-eight two, and
-// the ring of every turning loop one more. A road that ran into the track a second time, or two
-// roads that met, would close another.
+// the ring of every turning loop and the inside of every hairpin one more. A road that ran into
+// the track where the table does not say, or two roads that met, would close another.
 TEST_P(Courses, OnlyTheFigureEightCrossesItself) {
     int count = 0;
     components(0, 0, kN - 1, kN - 1, [&](int i) { return !track[i]; }, count);
     // The outfield is one of the components, every infield and ring another.
-    EXPECT_EQ(count - 1, (GetParam().crossesItself ? 2 : 1) + GetParam().turningLoops);
+    EXPECT_EQ(count - 1, (GetParam().crossesItself ? 2 : 1) + GetParam().turningLoops + GetParam().hairpins);
 }
 
 // Neighbouring cells of the driveable region, both on the track or both on a road: the
@@ -262,8 +264,9 @@ TEST_P(Courses, TrackSurfaceIsSmooth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Courses,
-                         ::testing::Values(CourseCase{"i_beach_side", false, 0.06, 2}, CourseCase{"i_eight_road", true, 0.06, 1},
-                                           CourseCase{"f_high_speed_link", false, 0.06, 1},
-                                           CourseCase{"f_jump_hill", false, 0.12, 3},
-                                           CourseCase{"h_overdrive_way", false, 0.06, 1}),
+                         ::testing::Values(CourseCase{"i_beach_side", false, 0.06, 2, 0},
+                                           CourseCase{"i_eight_road", true, 0.06, 0, 1},
+                                           CourseCase{"f_high_speed_link", false, 0.06, 0, 2},
+                                           CourseCase{"f_jump_hill", false, 0.12, 0, 3},
+                                           CourseCase{"h_overdrive_way", false, 0.06, 1, 0}),
                          [](const auto& info) { return std::string(info.param.stem); });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "course_hairpin.h"
 #include "course_roads.h"
 
 // Carts stay within +-44 and a driver looks at most 6 units ahead.
@@ -29,9 +30,12 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
             uint8_t value = isSea(shape, x, z) ? kCellSea : kCellLand;
             if (std::max(std::fabs(x), std::fabs(z)) < kProbeReach) value = kCellRough;
             // Roads are ordinary ground through the rough: a driver that finds one keeps to it.
+            // A hairpin's road is marked as track: a driver whose probe pair sees road on one
+            // side and track on the other stops looking and does not steer, and at a hairpin's
+            // mouth that would lose the steer the tooth gives a wrong-way cart into the leg.
             const RoadNear nearRoad = roads.empty() ? RoadNear{} : nearestRoad(roads, x, z);
             const bool road = value == kCellRough && nearRoad.distance < 0;
-            if (road) value = kCellRoad;
+            if (road) value = nearRoad.rejoins ? kCellTrack : kCellRoad;
             if (near.distance < shape.halfWidth) value = kCellTrack;
             // A zone band reaches across a road's mouth running beside the track too, so that no
             // way past the band misses it.
@@ -59,6 +63,7 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
             if (enclosed) filled[i] = kCellRoad;
         }
     }
+    for (const Hairpin& hairpin : shape.hairpins) addHairpinTeeth(filled, field, line, shape.halfWidth, hairpin);
     return filled;
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "course_hairpin.h"
+
 namespace {
 
 double smoothStep(double edge0, double edge1, double x) {
@@ -16,16 +18,25 @@ double smoothStep(double edge0, double edge1, double x) {
 
 std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line) {
     std::vector<RoadLine> lines;
-    for (const Road& road : shape.roads) {
+    const size_t hairpinsFrom = shape.roads.size();
+    for (size_t k = 0; k < shape.roads.size() + shape.hairpins.size(); ++k) {
         RoadLine r;
-        r.point = roundedPath(road.corners, road.closed);
-        if (road.closed) r.point.push_back(r.point.front());
+        if (k < hairpinsFrom) {
+            const Road& road = shape.roads[k];
+            r.point = roundedPath(road.corners, road.closed);
+            if (road.closed) r.point.push_back(r.point.front());
+            r.halfWidth = road.halfWidth;
+            r.closed = road.closed;
+        } else {
+            const Hairpin& hairpin = shape.hairpins[k - hairpinsFrom];
+            r.point = hairpinLine(line, hairpin);
+            r.halfWidth = hairpin.halfWidth;
+            r.rejoins = true;
+        }
         r.along.push_back(0);
         for (size_t i = 1; i < r.point.size(); ++i) {
             r.along.push_back(r.along.back() + std::hypot(r.point[i].x - r.point[i - 1].x, r.point[i].z - r.point[i - 1].z));
         }
-        r.halfWidth = road.halfWidth;
-        r.closed = road.closed;
         // The track's height abreast of the end of the mouth, where the road has settled to
         // its level: beside the track it follows the track's profile up to there.
         size_t i = 0;
@@ -56,7 +67,9 @@ RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z) {
             if (d >= best.distance) continue;
             best.distance = d;
             best.along = r.along[i] + t * std::sqrt(len2);
+            if (r.rejoins) best.along = std::min(best.along, r.along.back() - best.along);
             best.height = r.height;
+            best.rejoins = r.rejoins;
         }
     }
     return best;
@@ -98,7 +111,8 @@ std::vector<std::string> checkRoads(const CourseShape& shape, const CentreLine& 
             const double segment = r.along[i + 1] - r.along[i];
             for (double t = 0; t < segment && !reported; t += 0.5) {
                 const Vec2 p{a.x + (b.x - a.x) * t / segment, a.z + (b.z - a.z) * t / segment};
-                if (r.along[i] + t > kRoadMouth) {
+                const double along = r.along[i] + t;
+                if ((r.rejoins ? std::min(along, r.along.back() - along) : along) > kRoadMouth) {
                     const double d = nearestOnTrack(line, p.x, p.z).distance - shape.halfWidth - r.halfWidth;
                     if (d < kGap) {
                         std::snprintf(text, sizeof text, "road %zu comes within %.1f of the track at (%.1f, %.1f)", k, d, p.x, p.z);

@@ -12,13 +12,15 @@ struct RoadLine {
     std::vector<double> along;  // distance from the first point
     double halfWidth = 0;
     bool closed = false;
+    bool rejoins = false;  // its last point lies on the track too: a second mouth (a hairpin)
     double height = 0;  // the road lies level (see roadLines)
 };
 
 struct RoadNear {
     double distance = 1e9;  // beyond the nearest road's edge (negative on the road)
     double height = 0;      // that road's surface height
-    double along = 0;       // how far along that road from its first corner
+    double along = 0;       // how far along that road from its mouth (the nearer one of a hairpin)
+    bool rejoins = false;   // that road is a hairpin's
 };
 
 // Up to this far from its first corner a road runs beside the track it leaves; beyond it rough

@@ -61,6 +61,7 @@ Road turningLoop(std::vector<Corner> stem, double length, double width, double h
 }  // namespace
 
 const std::vector<CourseShape>& courseShapes() {
+    constexpr double k45 = kPi / 4;
     // Every course starts up the start straight at x 30.5 heading +z, and turns left off it
     // (the right-hand side has only 11 units to the bound). The first two corners stand on
     // x 30.5 far below and above the grid, so the straight runs from behind it to past the line.
@@ -70,38 +71,39 @@ const std::vector<CourseShape>& courseShapes() {
     // right way passes its mouth, which opens backwards for it. A loop's stem runs beside the
     // track for a while before it turns away (a mouth at a sharp corner is a T-junction that race
     // carts take). Zones 3 and 4 sit where a cart turned round soon meets them in turn.
+    // The eight road, the high speed link and the jump hill have hairpins beside straights
+    // instead, their mouths faced by teeth of rough (see Hairpin): measured over many races they
+    // bring more wrong-way carts back and lose fewer carts there; on the beach side and the
+    // overdrive way the loops at kinks lose fewer. A hairpin's first mouth on the start straight
+    // stands level with the front of the grid, the start line between its mouths, so a cart
+    // turned round there makes its pass at the next zone.
     static const std::vector<CourseShape> shapes = {
         {"i_beach_side", Theme::island, Relief::dunes,
          {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-22, -6, 10},
           {-26, -22, 10}, {-18, -30, 10}, {5, -30, 10}, {17.1, -37, 10}},
          3.4, {}, {}, 1.0 / 3, 2.0 / 3,
          {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0),
-          turningLoop({{5, -30, 0}, {-5.4, -24, 8}, {-4, -15.5, 3}}, 14, 10, 3.0)}},
+          turningLoop({{5, -30, 0}, {-5.4, -24, 8}, {-4, -15.5, 3}}, 14, 10, 3.0)}, {}},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise.
         {"i_eight_road", Theme::island, Relief::eight,
-         {{30.5, -37, 9}, {30.5, 4, 10}, {-23, 4, 10}, {-29, 14.4, 10}, {-29, 31, 10}, {0, 31, 10}, {0, -37, 10}},
-         3.3, {{0, 4}}, {}, 0.30, 0.75,
-         {turningLoop({{-29, 14.4, 0}, {-29, -3.6, 6}, {-28, -9, 3}}, 13, 10, 3.0)}},
+         {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
+         3.3, {{0, 4}}, {}, 0.30, 0.80, {}, {{136, -1, k45, 7, 10, 3}}},
         {"f_high_speed_link", Theme::future, Relief::sweepers,
-         {{30.5, -37, 10}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 24, 12}, {12, 37, 18}, {-24, 35, 16},
-          {-37, 10, 14}, {-14, -6, 11}, {-37, -28, 12}, {-20, -37.5, 12}},
-         3.5, {}, {}, 0.14, 0.56,
-         {turningLoop({{30.5, 0, 0}, {22.5, -13.9, 8}, {14, -19, 3}}, 14, 10, 3.0)}},
+         {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
+          {-37, -28, 12}, {-20, -37.5, 12}},
+         3.5, {}, {}, 1.0 / 3, 2.0 / 3, {}, {{12, -1, k45, 7, 10, 3}, {210, -1, k45, 7, 8, 3}}},
         // The crests stand just after corners: items fly straight on out of a corner, off the
         // track, so fewer of them follow the carts over the crests and hit them in the air.
         {"f_jump_hill", Theme::future, Relief::jumps,
-         {{30.5, -37, 9}, {30.5, 26, 10}, {5, 26, 10}, {-12.3, 36, 10}, {-27, 36, 10}, {-27, 10, 10},
-          {-37, -7.3, 10}, {-37, -27, 10}, {-10, -27, 10}, {7.3, -37, 10}},
-         3.4, {}, {{14, 26}, {18, -37}}, 0.30, 0.56,
-         {turningLoop({{5, 26, 0}, {15.4, 20, 8}, {15, 8, 3}}, 16, 10, 3.0),
-          turningLoop({{-27, 10, 0}, {-21, 20.4, 8}, {-12, 14, 3}}, 14, 10, 3.0),
-          turningLoop({{-10, -27, 0}, {-20.4, -21, 8}, {-19, -14.5, 3}}, 15, 9, 3.0)}},
+         {{30.5, -37, 9}, {30.5, 36, 10}, {-37, 36, 10}, {-37, -37, 10}},
+         3.4, {}, {{12, 36}, {-18, -37}}, 1.0 / 3, 2.0 / 3, {},
+         {{12, -1, k45, 9, 10, 3}, {145, -1, k45, 9, 10, 3}, {214, -1, k45, 9, 10, 3}}},
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
          {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10},
           {-8, 34, 9}, {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
          3.3, {}, {}, 1.0 / 3, 2.0 / 3,
-         {turningLoop({{30.5, 0, 0}, {22.5, -13.9, 8}, {14, -17, 3}}, 14, 10, 3.0)}},
+         {turningLoop({{30.5, 0, 0}, {22.5, -13.9, 8}, {14, -17, 3}}, 14, 10, 3.0)}, {}},
     };
     return shapes;
 }

@@ -31,6 +31,26 @@ struct Road {
     bool closed = false;
 };
 
+// A hairpin road beside a straight: two parallel legs that leave the track at mouths a lap
+// distance apart, both pointing back against the race direction, joined by a half circle. A cart
+// that drives into either mouth comes out of the other one facing the race direction; a cart
+// going the race direction meets both mouths from behind. Opposite each mouth a tooth of rough
+// stands on the far edge of the track (see addHairpinTeeth).
+struct Hairpin {
+    double along = 0;      // lap distance of the first mouth; the second lies further on
+    int side = -1;         // -1 left of the race direction, +1 right
+    double angle = 0.785;  // between a leg and the track, radians
+    double radius = 9;     // of the half circle
+    double leg = 12;       // from the centre line to where the half circle starts
+    double halfWidth = 3;  // of the hairpin's road
+    // The tooth opposite each mouth: where its slanted face starts before the mouth and where
+    // its square back stands past it, in lap distance, and how far short of the centre line
+    // its point stops.
+    double toothLead = 1.0;
+    double toothBack = 2.0;
+    double toothInner = 0.4;
+};
+
 struct CourseShape {
     const char* stem;
     Theme theme;
@@ -42,6 +62,7 @@ struct CourseShape {
     double zone3;                 // lap fractions of zones 3 and 4 from the start line
     double zone4;
     std::vector<Road> roads;      // service roads, run-off roads and car parks off the track
+    std::vector<Hairpin> hairpins;  // roads beside straights that rejoin the track, in lap order
 };
 
 // The centre line sampled densely: points every ~0.25 units, their distance along the lap and

@@ -100,19 +100,30 @@ void paintTrackPolygon(std::vector<uint8_t>& map, const TrackField& field, const
     }
 }
 
+std::vector<double> hairpinMouths(const Hairpin& hairpin) {
+    return {hairpin.along, hairpin.along + hairpinMouthGap(hairpin)};
+}
+
+std::vector<TrackPoint> toothShape(double trackHalfWidth, const Hairpin& hairpin) {
+    // From the edge toothLead before the mouth (as a wrong-way cart meets it) slanting in to
+    // toothInner short of the centre line toothBack past the mouth, then square back to the
+    // edge. With an inner 0.4 a cart on the grid beside a tooth (0.5 off the centre line) stays
+    // clear of it. It reaches past the edge so that no sliver of track is left between it and
+    // the rough.
+    const double far = -hairpin.side;
+    const double edge = trackHalfWidth - 0.1, beyond = trackHalfWidth + 1.0;
+    const double lead = hairpin.toothLead, back = -hairpin.toothBack;
+    return {{lead, far * beyond}, {lead, far * edge}, {back, far * hairpin.toothInner}, {back, far * beyond}};
+}
+
+Vec2 trackPointAt(const CentreLine& line, double base, TrackPoint p) {
+    const TrackFrame f = trackFrame(line, base + p.along);
+    return {f.origin.x + f.right.x * p.rightward, f.origin.z + f.right.z * p.rightward};
+}
+
 void addHairpinTeeth(std::vector<uint8_t>& map, const TrackField& field, const CentreLine& line, double trackHalfWidth,
-                     const Hairpin& loop) {
-    // The tooth: from the edge toothLead before the mouth (as a wrong-way cart meets it) slanting
-    // in to toothInner short of the centre line toothBack past the mouth, then square back to
-    // the edge. With an inner 0.4 a cart on the grid beside a tooth (0.5 off the centre line)
-    // stays clear of it. It reaches past the edge so that no sliver of track is left between
-    // it and the rough.
-    const double far = -loop.side;
-    const double edge = trackHalfWidth - 0.1, inner = loop.toothInner, beyond = trackHalfWidth + 1.0;
-    const double lead = loop.toothLead, back = -loop.toothBack;
-    const std::vector<TrackPoint> tooth = {
-        {lead, far * beyond}, {lead, far * edge}, {back, far * inner}, {back, far * beyond}};
-    for (const double mouth : {loop.along, loop.along + hairpinMouthGap(loop)}) {
-        paintTrackPolygon(map, field, line, mouth, tooth, kCellRough, {kCellTrack});
+                     const Hairpin& hairpin) {
+    for (const double mouth : hairpinMouths(hairpin)) {
+        paintTrackPolygon(map, field, line, mouth, toothShape(trackHalfWidth, hairpin), kCellRough, {kCellTrack});
     }
 }

@@ -39,5 +39,13 @@ void paintTrackPolygon(std::vector<uint8_t>& map, const TrackField& field, const
 // race way meets the tooth's square back, is set towards the middle of the track and drives past
 // the mouth, which it meets from behind. Without the teeth nearly every wrong-way cart drives
 // straight past both mouths.
+// The lap distances of a hairpin's two mouths.
+std::vector<double> hairpinMouths(const Hairpin& hairpin);
+// One tooth in track coordinates relative to its mouth: the square back's outer corner, then the
+// start of the slanted face on the edge, the point, and the back's corner beyond the edge.
+std::vector<TrackPoint> toothShape(double trackHalfWidth, const Hairpin& hairpin);
+// A track-coordinate point in the world.
+Vec2 trackPointAt(const CentreLine& line, double base, TrackPoint p);
+
 void addHairpinTeeth(std::vector<uint8_t>& map, const TrackField& field, const CentreLine& line, double trackHalfWidth,
                      const Hairpin& hairpin);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "course_files.h"
+#include "course_hairpin.h"
 #include "course_roads.h"
 #include "paint.h"
 
@@ -142,15 +143,19 @@ void tracePath(cairo_t* cr, const std::vector<Vec2>& points, bool closed) {
 void traceCentreLine(cairo_t* cr, const CentreLine& line) { tracePath(cr, line.point, true); }
 
 // Strokes the current path with a surface painted texel by texel.
-void strokePathWith(cairo_t* cr, cairo_surface_t* source, double width) {
-    // The source surface is in texels, the path in world units: the pattern matrix maps one to
-    // the other so the texture stays where it was painted.
+// The source surface is in texels, the path in world units: the pattern matrix maps one to the
+// other so the texture stays where it was painted.
+void setTextureSource(cairo_t* cr, cairo_surface_t* source) {
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
     cairo_matrix_t m;
     cairo_matrix_init(&m, kTexelsPerUnit, 0, 0, kTexelsPerUnit, 60.0 * kTexelsPerUnit, 60.0 * kTexelsPerUnit);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
+}
+
+void strokePathWith(cairo_t* cr, cairo_surface_t* source, double width) {
+    setTextureSource(cr, source);
     cairo_set_line_width(cr, width);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
@@ -301,6 +306,40 @@ void drawStartMarks(cairo_t* cr, const CourseShape& shape, const CentreLine& lin
     }
 }
 
+// Kerb along the current path: white under dashes of the theme's colour, each dash long.
+void strokeKerb(cairo_t* cr, Theme theme, double width, double dash) {
+    cairo_set_line_width(cr, width);
+    setRgb(cr, 0xf2f2f2);
+    cairo_stroke_preserve(cr);
+    const double pattern[] = {dash, dash};
+    cairo_set_dash(cr, pattern, 2, 0);
+    setRgb(cr, theme == Theme::future ? 0x18c8ff : 0xd82020);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// The teeth opposite the hairpins' mouths: run-off ground over the track, edged with kerb along
+// the slanted face a wrong-way cart meets. Drawn over the track's markings.
+void drawTeeth(cairo_t* cr, const CourseShape& shape, const CentreLine& line, cairo_surface_t* rough) {
+    for (const Hairpin& hairpin : shape.hairpins) {
+        const std::vector<TrackPoint> tooth = toothShape(shape.halfWidth, hairpin);
+        for (const double mouth : hairpinMouths(hairpin)) {
+            for (size_t k = 0; k < tooth.size(); ++k) {
+                const Vec2 p = trackPointAt(line, mouth, tooth[k]);
+                if (k == 0) cairo_move_to(cr, p.x, p.z);
+                else cairo_line_to(cr, p.x, p.z);
+            }
+            cairo_close_path(cr);
+            setTextureSource(cr, rough);
+            cairo_fill(cr);
+            const Vec2 a = trackPointAt(line, mouth, tooth[1]), b = trackPointAt(line, mouth, tooth[2]);
+            cairo_move_to(cr, a.x, a.z);
+            cairo_line_to(cr, b.x, b.z);
+            strokeKerb(cr, shape.theme, 0.5, 0.8);
+        }
+    }
+}
+
 }  // namespace
 
 Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line) {
@@ -326,14 +365,7 @@ Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line) {
     if (gravel) drawRoads(cr, shape.theme, roads, gravel);
     // Kerbs: white under red dashes, 1 unit each, along both edges.
     traceCentreLine(cr, line);
-    cairo_set_line_width(cr, 2 * shape.halfWidth);
-    setRgb(cr, 0xf2f2f2);
-    cairo_stroke_preserve(cr);
-    const double dash[] = {1.0, 1.0};
-    cairo_set_dash(cr, dash, 2, 0);
-    setRgb(cr, shape.theme == Theme::future ? 0x18c8ff : 0xd82020);
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
+    strokeKerb(cr, shape.theme, 2 * shape.halfWidth, 1.0);
     strokeWith(cr, line, asphalt, 2 * (shape.halfWidth - 0.45));
     if (shape.theme == Theme::future) {
         // Lit lane lines: a soft glow under a bright core, either side of the centre.
@@ -358,6 +390,7 @@ Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line) {
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
     }
+    drawTeeth(cr, shape, line, rough);
     drawStartMarks(cr, shape, line);
     cairo_destroy(cr);
 

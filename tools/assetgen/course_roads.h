@@ -31,8 +31,8 @@ std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line
 RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z);
 
 // The rules a course's roads must keep, one line per broken rule: a road meets the track only at
-// its mouth (its first corner) and keeps clear of it and of the other roads everywhere else, so
-// that no cart finds a way between them that the table does not show.
+// its mouth (its first corner; a hairpin also at its last) and keeps clear of it and of the other
+// roads everywhere else, so that no cart finds a way between them that the table does not show.
 std::vector<std::string> checkRoads(const CourseShape& shape, const CentreLine& line);
 
 // Height of the ground (0..2.55) with the roads levelled into it.

@@ -107,13 +107,30 @@ uint32_t roughGround(Theme theme, double x, double z) {
     return 0;
 }
 
+// A paved surface: two shades mixed by a patchy noise, darkened by a fine grain.
+struct Paving {
+    uint32_t light, dark, grain;
+    double grainWeight;
+};
+
+struct PavingNoise {
+    unsigned grainSeed, patchSeed;
+    double patchSize;
+};
+
+uint32_t paving(const Paving& p, const PavingNoise& n, double x, double z) {
+    const double grain =
+        hashNoise(static_cast<int>(std::floor(x * 8.7)), static_cast<int>(std::floor(z * 8.7)), n.grainSeed);
+    const double patch = fractalNoise(x / n.patchSize, z / n.patchSize, n.patchSeed, 2);
+    return mixRgb(mixRgb(p.light, p.dark, patch), p.grain, grain * p.grainWeight);
+}
+
 uint32_t trackSurface(Theme theme, double x, double z) {
-    const double grain = hashNoise(static_cast<int>(std::floor(x * 8.7)), static_cast<int>(std::floor(z * 8.7)), 71u);
-    const double patch = fractalNoise(x / 5.0, z / 5.0, 73u, 2);
+    constexpr PavingNoise noise{71u, 73u, 5.0};
     switch (theme) {
-        case Theme::island: return mixRgb(mixRgb(0x6a6a6e, 0x7c7a78, patch), 0x4a4a4e, grain * 0.4);
-        case Theme::future: return mixRgb(mixRgb(0x30384a, 0x3a4458, patch), 0x222834, grain * 0.4);
-        case Theme::zuzivu: return mixRgb(mixRgb(0x5c5656, 0x6e6664, patch), 0x3e3a3a, grain * 0.4);
+        case Theme::island: return paving({0x6a6a6e, 0x7c7a78, 0x4a4a4e, 0.4}, noise, x, z);
+        case Theme::future: return paving({0x30384a, 0x3a4458, 0x222834, 0.4}, noise, x, z);
+        case Theme::zuzivu: return paving({0x5c5656, 0x6e6664, 0x3e3a3a, 0.4}, noise, x, z);
     }
     return 0;
 }
@@ -121,12 +138,11 @@ uint32_t trackSurface(Theme theme, double x, double z) {
 // Service roads: packed sand on the island, dark plating on the future courses, beaten earth on
 // the red-earth course; paler than the track, so they read as the way round rather than the race.
 uint32_t roadSurface(Theme theme, double x, double z) {
-    const double grain = hashNoise(static_cast<int>(std::floor(x * 8.7)), static_cast<int>(std::floor(z * 8.7)), 131u);
-    const double patch = fractalNoise(x / 4.0, z / 4.0, 137u, 2);
+    constexpr PavingNoise noise{131u, 137u, 4.0};
     switch (theme) {
-        case Theme::island: return mixRgb(mixRgb(0xcbb58a, 0xb89f74, patch), 0x9c8660, grain * 0.35);
-        case Theme::future: return mixRgb(mixRgb(0x283040, 0x323c50, patch), 0x1c222e, grain * 0.4);
-        case Theme::zuzivu: return mixRgb(mixRgb(0xa0684a, 0x8c5a40, patch), 0x6e4430, grain * 0.4);
+        case Theme::island: return paving({0xcbb58a, 0xb89f74, 0x9c8660, 0.35}, noise, x, z);
+        case Theme::future: return paving({0x283040, 0x323c50, 0x1c222e, 0.4}, noise, x, z);
+        case Theme::zuzivu: return paving({0xa0684a, 0x8c5a40, 0x6e4430, 0.4}, noise, x, z);
     }
     return 0;
 }

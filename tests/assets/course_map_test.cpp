@@ -182,7 +182,8 @@ TEST_P(Courses, EveryZoneBandCutsTheWholeTrack) {
 // The track is enclosed by rough ground (the flood from the grid never reaches the map's edge
 // or the bound), and within the reach of a driver's longest probe, 6 units, of any track cell
 // there is only track or rough: a driver never sees ordinary ground beyond the rough band,
-// which would pull it off the course.
+// which would pull it off the course. A road that collects carts at the bound runs along it,
+// the bound on its centre line, so its cells reach past the bound by its half width.
 TEST_P(Courses, TrackIsEnclosedByRoughWiderThanTheDriversLook) {
     const int reach = static_cast<int>(std::ceil(6.0 / kCell));
     int trackCells = 0;
@@ -190,8 +191,11 @@ TEST_P(Courses, TrackIsEnclosedByRoughWiderThanTheDriversLook) {
         if (!track[i]) continue;
         ++trackCells;
         const int c = i % kN, r = i / kN;
-        ASSERT_LE(std::fabs(cellCentre(c)), 42.0) << "track cell outside the bound at column " << c;
-        ASSERT_LE(std::fabs(cellCentre(r)), 42.0) << "track cell outside the bound at row " << r;
+        const double bound = course->courseMap[i] == kRoadCell ? 44.0 + 1.6 : 42.0;
+        ASSERT_LE(std::fabs(cellCentre(c)), bound) << "driveable cell outside the bound at column " << c;
+        ASSERT_LE(std::fabs(cellCentre(r)), bound) << "driveable cell outside the bound at row " << r;
+        // No cart stands beyond the bound, so no probe looks out from there.
+        if (std::max(std::fabs(cellCentre(c)), std::fabs(cellCentre(r))) > 44.0) continue;
         for (int dr = -reach; dr <= reach; dr += 2) {
             for (int dc = -reach; dc <= reach; dc += 2) {
                 if (dr * dr + dc * dc > reach * reach) continue;
@@ -265,7 +269,7 @@ TEST_P(Courses, TrackSurfaceIsSmooth) {
 
 INSTANTIATE_TEST_SUITE_P(All, Courses,
                          ::testing::Values(CourseCase{"i_beach_side", false, 0.06, 2, 0},
-                                           CourseCase{"i_eight_road", true, 0.06, 0, 1},
+                                           CourseCase{"i_eight_road", true, 0.06, 1, 1},
                                            CourseCase{"f_high_speed_link", false, 0.06, 0, 2},
                                            CourseCase{"f_jump_hill", false, 0.12, 0, 3},
                                            CourseCase{"h_overdrive_way", false, 0.06, 1, 0}),

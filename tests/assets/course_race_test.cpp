@@ -218,7 +218,7 @@ bool sweepFinishes(int course, int seed, int finish[8], std::string& error) {
 // seeds: one where every cart finishes and one where the computer drivers lose a cart, so both
 // outcomes are compared. Frames count from the first frame the carts move.
 TEST(CourseSweep, RacesAreTheGamesOwn) {
-    const int seeds[5][2] = {{3, 16}, {3, 1}, {3, 1}, {3, 1}, {3, 1}};
+    const int seeds[5][2] = {{3, 16}, {3, 6}, {3, 1}, {3, 1}, {3, 1}};
     std::vector<std::pair<int, int>> races;
     for (int course = 0; course < 5; ++course)
         for (int seed : seeds[course]) races.push_back({course, seed});

@@ -85,7 +85,12 @@ const std::vector<CourseShape>& courseShapes() {
          {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0),
           turningLoop({{5, -30, 0}, {-5.4, -24, 8}, {-4, -15.5, 3}}, 14, 10, 3.0)}, {}},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
-        // lobe is driven anticlockwise, the left one clockwise.
+        // lobe is driven anticlockwise, the left one clockwise. A cart thrown off the left lobe
+        // sees only rough, crawls straight on to the bound and would stay there, so a narrow
+        // road runs along the top and left bound with the bound on its centre line: a cart that
+        // reaches it follows it, either to its mouth on the top straight, which leaves the track
+        // backwards so the cart comes out facing the race direction, or round the teardrop in
+        // the empty corner and back. Measured with a half width of 3 it lost more carts.
         {"i_eight_road", Theme::island, Relief::eight,
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
          3.3, {{0, 4}}, {}, 0.30, 0.80,

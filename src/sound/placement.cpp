@@ -9,16 +9,18 @@ constexpr float kQuarterPi = 0.78539816f;
 
 }  // namespace
 
-SoundPositions soundPositionsOf(const Game& game) {
+SoundPositions soundPositionsOf(const CameraState& camera, const SimState& sim) {
     SoundPositions where{};
-    where.eye = game.camera.cameraEye;
-    where.target = game.camera.cameraTarget;
+    where.eye = camera.cameraEye;
+    where.target = camera.cameraTarget;
     for (int i = 0; i < kCartCount; ++i) {
-        const Cart& c = game.sim.carts[i];
+        const Cart& c = sim.carts[i];
         where.carts[i] = {c.x, c.y, c.z};
     }
     return where;
 }
+
+SoundPositions soundPositionsOf(const Game& game) { return soundPositionsOf(game.camera, game.sim); }
 
 float distanceGain(float distance) {
     const float r = distance / kFalloff;

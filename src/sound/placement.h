@@ -15,6 +15,8 @@ struct SoundPositions {
 
 // The camera and the carts as the last step left them.
 SoundPositions soundPositionsOf(const Game& game);
+// The same from a camera and carts kept apart from the game (a picture between two steps).
+SoundPositions soundPositionsOf(const CameraState& camera, const SimState& sim);
 
 // Gains of the left and right channels; a centred source gets 0.7071 on both (equal power).
 struct Placement {

@@ -111,12 +111,5 @@ SoundPositions soundPositionsBetween(const StepHistory& steps, float t) {
     DrawState shown;
     blendDrawState(steps.previous, steps.latest, stepsBlend(steps.previous, steps.latest) ? t : 1.0f,
                    shown);
-    SoundPositions where{};
-    where.eye = shown.camera.cameraEye;
-    where.target = shown.camera.cameraTarget;
-    for (int i = 0; i < kCartCount; ++i) {
-        const Cart& c = shown.sim.carts[i];
-        where.carts[i] = {c.x, c.y, c.z};
-    }
-    return where;
+    return soundPositionsOf(shown.camera, shown.sim);
 }

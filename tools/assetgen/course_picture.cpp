@@ -125,26 +125,25 @@ uint32_t paving(const Paving& p, const PavingNoise& n, double x, double z) {
     return mixRgb(mixRgb(p.light, p.dark, patch), p.grain, grain * p.grainWeight);
 }
 
+// One paving per theme, in the order of Theme: island, future, zuzivu.
+uint32_t themePaving(const Paving (&byTheme)[3], const PavingNoise& noise, Theme theme, double x, double z) {
+    return paving(byTheme[static_cast<int>(theme)], noise, x, z);
+}
+
 uint32_t trackSurface(Theme theme, double x, double z) {
-    constexpr PavingNoise noise{71u, 73u, 5.0};
-    switch (theme) {
-        case Theme::island: return paving({0x6a6a6e, 0x7c7a78, 0x4a4a4e, 0.4}, noise, x, z);
-        case Theme::future: return paving({0x30384a, 0x3a4458, 0x222834, 0.4}, noise, x, z);
-        case Theme::zuzivu: return paving({0x5c5656, 0x6e6664, 0x3e3a3a, 0.4}, noise, x, z);
-    }
-    return 0;
+    static constexpr Paving kTrack[3] = {{0x6a6a6e, 0x7c7a78, 0x4a4a4e, 0.4},
+                                         {0x30384a, 0x3a4458, 0x222834, 0.4},
+                                         {0x5c5656, 0x6e6664, 0x3e3a3a, 0.4}};
+    return themePaving(kTrack, {71u, 73u, 5.0}, theme, x, z);
 }
 
 // Service roads: packed sand on the island, dark plating on the future courses, beaten earth on
 // the red-earth course; paler than the track, so they read as the way round rather than the race.
 uint32_t roadSurface(Theme theme, double x, double z) {
-    constexpr PavingNoise noise{131u, 137u, 4.0};
-    switch (theme) {
-        case Theme::island: return paving({0xcbb58a, 0xb89f74, 0x9c8660, 0.35}, noise, x, z);
-        case Theme::future: return paving({0x283040, 0x323c50, 0x1c222e, 0.4}, noise, x, z);
-        case Theme::zuzivu: return paving({0xa0684a, 0x8c5a40, 0x6e4430, 0.4}, noise, x, z);
-    }
-    return 0;
+    static constexpr Paving kRoad[3] = {{0xcbb58a, 0xb89f74, 0x9c8660, 0.35},
+                                        {0x283040, 0x323c50, 0x1c222e, 0.4},
+                                        {0xa0684a, 0x8c5a40, 0x6e4430, 0.4}};
+    return themePaving(kRoad, {131u, 137u, 4.0}, theme, x, z);
 }
 
 void tracePath(cairo_t* cr, const std::vector<Vec2>& points, bool closed) {

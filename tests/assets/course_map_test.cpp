@@ -20,6 +20,7 @@ namespace {
 constexpr int kN = 256;
 constexpr double kCell = 0.46075;
 constexpr uint8_t kRoadCell = 10;  // ordinary ground of the roads off the track
+constexpr uint8_t kFenceLaneCell = 11;  // ordinary ground along the bound, apart from the track
 constexpr double kRoadStep = 0.1;
 
 struct CourseCase {
@@ -220,6 +221,32 @@ TEST_P(Courses, EveryRoadLeadsToTheTrack) {
         ASSERT_TRUE(track[i]) << "a road cut off from the track at (" << cellCentre(i % kN) << ", " << cellCentre(i / kN) << ")";
     }
     EXPECT_EQ(roadCells > 0, GetParam().turningLoops > 0);
+}
+
+// The fence lane turns a cart that crawled off across the rough along the bound instead of
+// leaving it pressed there: ordinary ground only in the 3 units inside the bound, none of it
+// within 6.5 units of the track or a road (a driver on the track must never see it), and on
+// every course some of it.
+TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
+    const int reach = static_cast<int>(std::ceil(6.5 / kCell));
+    int laneCells = 0;
+    for (int i = 0; i < kN * kN; ++i) {
+        if (course->courseMap[i] != kFenceLaneCell) continue;
+        ++laneCells;
+        const int c = i % kN, r = i / kN;
+        const double outward = std::max(std::fabs(cellCentre(c)), std::fabs(cellCentre(r)));
+        ASSERT_GT(outward, 41.0) << "lane cell away from the bound at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        ASSERT_LT(outward, 44.0) << "lane cell beyond the bound at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        ASSERT_FALSE(track[i]) << "the lane joins the track at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        for (int dr = -reach; dr <= reach; ++dr) {
+            for (int dc = -reach; dc <= reach; ++dc) {
+                if ((dr * dr + dc * dc) * kCell * kCell > 6.5 * 6.5) continue;
+                const int j = cellIndex(c + dc, r + dr);
+                ASSERT_FALSE(track[j]) << "lane cell at (" << cellCentre(c) << ", " << cellCentre(r) << ") within 6.5 of the track";
+            }
+        }
+    }
+    EXPECT_GT(laneCells, 1000);
 }
 
 // Holes in the driveable region: a plain circuit has one (its infield), a figure-eight two, and

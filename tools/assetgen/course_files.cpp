@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "course_fence_lane.h"
 #include "course_hairpin.h"
 #include "course_roads.h"
 
@@ -64,6 +65,10 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
         }
     }
     for (const Hairpin& hairpin : shape.hairpins) addHairpinTeeth(filled, field, line, shape.halfWidth, hairpin);
+    const std::vector<bool> lane = fenceLaneCells(filled);
+    for (size_t i = 0; i < filled.size(); ++i) {
+        if (lane[i]) filled[i] = kCellFenceLane;
+    }
     return filled;
 }
 

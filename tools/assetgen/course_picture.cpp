@@ -217,6 +217,27 @@ void drawRoads(cairo_t* cr, Theme theme, const std::vector<RoadLine>& roads, cai
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
+// The fence lane, cell by cell as the course map has it: the edge colour a little wider, then
+// the road surface over it, so only the lane's outline shows the edge.
+void drawFenceLane(cairo_t* cr, Theme theme, const std::vector<uint8_t>& map, cairo_surface_t* surface) {
+    auto traceCells = [&](double grow) {
+        cairo_new_path(cr);
+        for (int row = 0; row < kMapCells; ++row) {
+            for (int column = 0; column < kMapCells; ++column) {
+                if (map[static_cast<size_t>(row) * kMapCells + column] != kCellFenceLane) continue;
+                cairo_rectangle(cr, -60.0 + column * kMapCell - grow, -60.0 + row * kMapCell - grow, kMapCell + 2 * grow,
+                                kMapCell + 2 * grow);
+            }
+        }
+    };
+    traceCells(0.3);
+    setRgb(cr, theme == Theme::future ? 0x40e0ff : theme == Theme::island ? 0xf0ead8 : 0xd8c0a0, 0.9);
+    cairo_fill(cr);
+    traceCells(0.0);
+    setTextureSource(cr, surface);
+    cairo_fill(cr);
+}
+
 // A palm seen from above: a shadow, then fronds radiating from the crown.
 void drawPalm(cairo_t* cr, double x, double z, double size, double turn) {
     setRgb(cr, 0x000000, 0.25);
@@ -270,7 +291,19 @@ void drawRock(cairo_t* cr, double x, double z, double size, double turn) {
     cairo_stroke(cr);
 }
 
-void drawScenery(cairo_t* cr, const CourseShape& shape, const CentreLine& line, const std::vector<RoadLine>& roads) {
+bool nearFenceLane(const std::vector<uint8_t>& map, double x, double z, double distance) {
+    const int reach = static_cast<int>(std::ceil(distance / kMapCell));
+    const int column = static_cast<int>((x + 60.0) / kMapCell), row = static_cast<int>((z + 60.0) / kMapCell);
+    for (int r = std::max(0, row - reach); r <= std::min(kMapCells - 1, row + reach); ++r) {
+        for (int c = std::max(0, column - reach); c <= std::min(kMapCells - 1, column + reach); ++c) {
+            if (map[static_cast<size_t>(r) * kMapCells + c] == kCellFenceLane) return true;
+        }
+    }
+    return false;
+}
+
+void drawScenery(cairo_t* cr, const CourseShape& shape, const CentreLine& line, const std::vector<RoadLine>& roads,
+                 const std::vector<uint8_t>& map) {
     // Candidates on a jittered 5-unit lattice, kept only well clear of the rough band.
     for (int gz = -12; gz < 12; ++gz) {
         for (int gx = -12; gx < 12; ++gx) {
@@ -281,7 +314,7 @@ void drawScenery(cairo_t* cr, const CourseShape& shape, const CentreLine& line, 
             if (isSea(shape, x, z) || std::min(x, z) < -46) continue;
             const TrackNear near = nearestOnTrack(line, x, z);
             if (near.distance < shape.halfWidth + kRoughWidth + 1.5) continue;
-            if (nearestRoad(roads, x, z).distance < 1.5) continue;
+            if (nearestRoad(roads, x, z).distance < 1.5 || nearFenceLane(map, x, z, 2.5)) continue;
             const double size = 1.2 + hashNoise(gx, gz, 109u);
             const double turn = hashNoise(gx, gz, 113u) * 6.283185307;
             switch (shape.theme) {
@@ -369,15 +402,17 @@ Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line) {
     cairo_surface_t* rough = paintTexels([&](double x, double z) { return roughGround(shape.theme, x, z); });
     cairo_surface_t* asphalt = paintTexels([&](double x, double z) { return trackSurface(shape.theme, x, z); });
     const std::vector<RoadLine> roads = roadLines(shape, line);
-    cairo_surface_t* gravel = roads.empty() ? nullptr : paintTexels([&](double x, double z) { return roadSurface(shape.theme, x, z); });
+    cairo_surface_t* gravel = paintTexels([&](double x, double z) { return roadSurface(shape.theme, x, z); });
+    const std::vector<uint8_t> map = makeCourseMap(shape, line);
 
     cairo_t* cr = cairo_create(ground);
     cairo_scale(cr, kTexelsPerUnit, kTexelsPerUnit);
     cairo_translate(cr, 60.0, 60.0);
-    drawScenery(cr, shape, line, roads);
+    drawScenery(cr, shape, line, roads, map);
+    drawFenceLane(cr, shape.theme, map, gravel);
 
     strokeWith(cr, line, rough, 2 * (shape.halfWidth + kRoughWidth));
-    if (gravel) drawRoads(cr, shape.theme, roads, gravel);
+    drawRoads(cr, shape.theme, roads, gravel);
     // Kerbs: white under red dashes, 1 unit each, along both edges.
     traceCentreLine(cr, line);
     strokeKerb(cr, shape.theme, 2 * shape.halfWidth, 1.0);
@@ -413,6 +448,6 @@ Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line) {
     cairo_surface_destroy(ground);
     cairo_surface_destroy(rough);
     cairo_surface_destroy(asphalt);
-    if (gravel) cairo_surface_destroy(gravel);
+    cairo_surface_destroy(gravel);
     return picture;
 }

@@ -113,27 +113,56 @@ RaceRun runRace(const CourseData& course, uint32_t seed, bool keepLine, int foll
 }
 
 // Frames until a lone computer cart placed at rest makes a pass in the race direction, 0 if it
-// does not within the limit. A pass in the race direction is a zone touched right after the
-// zone before it in the lap's order (2, 3, 4, 2...): a cart going the wrong way meets them
-// the other way round, and one that has only just found the track has met at most one.
+// does not within the limit. A pass in the race direction is a sector zone entered while the
+// cart moves the way the lap runs there (the reference lap's direction at its nearest point):
+// what the game would count as a pass had the cart been expecting that zone. A cart going the
+// wrong way enters the zones moving against the lap and makes none.
 struct Stranded {
     float x = 0, z = 0;  // where the cart was when time ran out
 };
 
-int recoveryFrames(const CourseData& course, float x, float z, float heading, int driver, uint32_t seed,
-                   Stranded& end, std::FILE* path = nullptr) {
+// The reference lap as a guide to the race direction: its points and the direction of travel
+// at each.
+struct LapDirection {
+    std::vector<float> x, z, dx, dz;
+    explicit LapDirection(const std::vector<float>& lineX, const std::vector<float>& lineZ) : x(lineX), z(lineZ) {
+        const size_t n = x.size();
+        dx.resize(n);
+        dz.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t a = i == 0 ? 0 : i - 1, b = i + 1 == n ? i : i + 1;
+            dx[i] = x[b] - x[a];
+            dz[i] = z[b] - z[a];
+        }
+    }
+    bool along(float px, float pz, float vx, float vz) const {
+        size_t best = 0;
+        float bestD = 1e30f;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const float d = (x[i] - px) * (x[i] - px) + (z[i] - pz) * (z[i] - pz);
+            if (d < bestD) {
+                bestD = d;
+                best = i;
+            }
+        }
+        return vx * dx[best] + vz * dz[best] > 0;
+    }
+};
+
+int recoveryFrames(const CourseData& course, const LapDirection& lap, float x, float z, float heading, int driver,
+                   uint32_t seed, Stranded& end, std::FILE* path = nullptr) {
     auto game = newGame(course);
     seedRandom(game->sim.random, seed);
     game->sim.playerCart = placeCart(*game, x, -1.0f, z, heading, driver);
-    int lastZone = 0;
+    int lastCell = courseMapCell(game->course, x, z);
     for (int frame = 1; frame <= kRecoveryFrames; ++frame) {
         simulateFrame(*game);
         const Cart& c = game->sim.carts[0];
         if (path) std::fprintf(path, "%d %.3f %.3f %.3f\n", frame, c.x, c.z, c.heading);
         const int cell = courseMapCell(game->course, c.x, c.z);
-        if (cell < 2 || cell > 4 || cell == lastZone) continue;
-        if (lastZone != 0 && cell == (lastZone == 4 ? 2 : lastZone + 1)) return frame;
-        lastZone = cell;
+        const bool entered = cell >= 2 && cell <= 4 && cell != lastCell;
+        lastCell = cell;
+        if (entered && lap.along(c.x, c.z, c.velX, c.velZ)) return frame;
     }
     end.x = game->sim.carts[0].x;
     end.z = game->sim.carts[0].z;
@@ -220,6 +249,7 @@ int checkAnywhere(const CourseData& course, const char* stem) {
             pz.push_back(static_cast<float>(z));
         }
     }
+    const LapDirection lap(line.lineX, line.lineZ);
     const int points = static_cast<int>(px.size());
     std::vector<float> x, z, heading;
     for (int p = 0; p < points; ++p) {
@@ -232,7 +262,7 @@ int checkAnywhere(const CourseData& course, const char* stem) {
     std::vector<int> frames(x.size());
     std::vector<Stranded> ends(x.size());
     parallelFor(static_cast<int>(x.size()), [&](int i) {
-        frames[i] = recoveryFrames(course, x[i], z[i], heading[i], 1 + i % kCartCount, 1000 + i, ends[i]);
+        frames[i] = recoveryFrames(course, lap, x[i], z[i], heading[i], 1 + i % kCartCount, 1000 + i, ends[i]);
     });
     return report("anywhere", stem, static_cast<int>(x.size()), points, frames, x, z, heading, ends);
 }
@@ -243,6 +273,7 @@ int checkWrongWay(const CourseData& course, const char* stem) {
         std::printf("summary wrongway %s no reference lap\n", stem);
         return 1;
     }
+    const LapDirection lap(line.lineX, line.lineZ);
     std::vector<float> x, z, heading;
     const size_t n = line.lineX.size();
     for (int k = 0; k < 16; ++k) {
@@ -254,7 +285,7 @@ int checkWrongWay(const CourseData& course, const char* stem) {
     std::vector<int> frames(x.size());
     std::vector<Stranded> ends(x.size());
     parallelFor(static_cast<int>(x.size()), [&](int i) {
-        frames[i] = recoveryFrames(course, x[i], z[i], heading[i], 1 + i % kCartCount, 2000 + i, ends[i]);
+        frames[i] = recoveryFrames(course, lap, x[i], z[i], heading[i], 1 + i % kCartCount, 2000 + i, ends[i]);
     });
     return report("wrongway", stem, static_cast<int>(x.size()), 16, frames, x, z, heading, ends);
 }
@@ -285,8 +316,11 @@ int main(int argc, char** argv) {
     }
     if (kind == "path" && argc == 8) {
         // One recovery run, its cart's position every frame: for looking at a failure.
+        RaceRun line;
+        if (!referenceLine(*course, line)) return 1;
+        const LapDirection lap(line.lineX, line.lineZ);
         Stranded end;
-        const int frames = recoveryFrames(*course, std::strtof(argv[4], nullptr), std::strtof(argv[5], nullptr),
+        const int frames = recoveryFrames(*course, lap, std::strtof(argv[4], nullptr), std::strtof(argv[5], nullptr),
                                           std::strtof(argv[6], nullptr), std::atoi(argv[7]), 1, end, stdout);
         std::printf("# frames %d\n", frames);
         return frames > 0 ? 0 : 1;

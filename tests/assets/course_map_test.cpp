@@ -1,8 +1,8 @@
 // The five courses as the simulation and the computer drivers will meet them, checked from the
 // generated files alone: the grid stands on track, each sector zone cuts the whole track, the
 // track is enclosed by rough ground wide enough for the drivers' probes, it stays inside the
-// bound, its surface is smooth, only the figure-eight crosses itself, and every road off the
-// track leads back to it.
+// bound, its surface is smooth, only the figure-eight crosses itself, every road off the
+// track leads back to it, and the fence lane along the bound keeps clear of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -27,7 +27,8 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
             const double x = -60.0 + (column + 0.5) * kMapCell, z = -60.0 + (row + 0.5) * kMapCell;
             // Everything a cart or a driver's probe can reach off the track is rough: ordinary
             // ground beside the rough band would steer a driver who strayed onto it further
-            // away, out to the bound, where nothing turns it back.
+            // away, out to the bound, where nothing turns it back. (Far from the track the
+            // fence lane is the one exception, see course_fence_lane.cpp.)
             uint8_t value = isSea(shape, x, z) ? kCellSea : kCellLand;
             if (std::max(std::fabs(x), std::fabs(z)) < kProbeReach) value = kCellRough;
             // Roads are ordinary ground through the rough: a driver that finds one keeps to it.

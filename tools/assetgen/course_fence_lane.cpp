@@ -4,8 +4,9 @@
 // beyond the bound is the lane's edge and turns it along the fence at full speed; the lane ends
 // where the track comes near the bound, and there the cart runs on into the rough towards the
 // track, where its probes find the edge again. Measured over 1024 races a course this lost a
-// quarter fewer carts than all-rough ground; wider lanes, lanes nearer the track and ordinary
-// ground beyond the bound were all worse.
+// quarter fewer carts than all-rough ground; wider or narrower lanes and lanes nearer the track
+// were worse, and ordinary ground beyond the bound changed nothing (a cart pressed square
+// against the bound reads the same cells on both sides).
 #include "course_fence_lane.h"
 
 #include <algorithm>

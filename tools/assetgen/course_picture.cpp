@@ -390,7 +390,7 @@ void drawTeeth(cairo_t* cr, const CourseShape& shape, const CentreLine& line, ca
 
 }  // namespace
 
-Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line) {
+Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line, const std::vector<uint8_t>& map) {
     cairo_surface_t* ground = paintTexels([&](double x, double z) {
         switch (shape.theme) {
             case Theme::island: return islandGround(shape, x, z);
@@ -403,7 +403,6 @@ Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line) {
     cairo_surface_t* asphalt = paintTexels([&](double x, double z) { return trackSurface(shape.theme, x, z); });
     const std::vector<RoadLine> roads = roadLines(shape, line);
     cairo_surface_t* gravel = paintTexels([&](double x, double z) { return roadSurface(shape.theme, x, z); });
-    const std::vector<uint8_t> map = makeCourseMap(shape, line);
 
     cairo_t* cr = cairo_create(ground);
     cairo_scale(cr, kTexelsPerUnit, kTexelsPerUnit);

@@ -79,9 +79,10 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::string stem = dir + "/" + shape.stem;
-        ok = ok && report(writeBytes(stem + ".cd", makeCourseMap(shape, line), error), error);
+        const std::vector<uint8_t> map = makeCourseMap(shape, line);
+        ok = ok && report(writeBytes(stem + ".cd", map, error), error);
         ok = ok && report(writeBytes(stem + ".hd", makeHeights(shape, line), error), error);
-        ok = ok && report(writeBmp24(stem + ".bmp", makeCoursePicture(shape, line), error), error);
+        ok = ok && report(writeBmp24(stem + ".bmp", makeCoursePicture(shape, line, map), error), error);
         std::printf("%s: lap %.1f units\n", shape.stem, line.length);
     }
     releaseFonts(fonts);

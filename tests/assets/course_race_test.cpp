@@ -134,7 +134,7 @@ constexpr int kJumpCourse = 3;
 // stays. The turning loops and hairpins bring many wrong-way carts back, not all. These seeds are
 // races in which neither happens, so a failure here is the course's fault: a zone missed, a
 // corner the drivers cannot take, a cart stuck.
-const int kSeeds[5][3] = {{1, 2, 3}, {2, 3, 7}, {3, 4, 5}, {3, 5, 6}, {3, 4, 5}};
+const int kSeeds[5][3] = {{1, 2, 3}, {2, 4, 7}, {3, 4, 5}, {3, 5, 6}, {3, 4, 5}};
 constexpr int kCompareSeed = 3;
 
 }  // namespace

@@ -66,24 +66,27 @@ const std::vector<CourseShape>& courseShapes() {
     // (the right-hand side has only 11 units to the bound). The first two corners stand on
     // x 30.5 far below and above the grid, so the straight runs from behind it to past the line.
     // The computer drivers know nothing of the way round, so every course turns wrong-way carts
-    // round with turning loops: the track kinks by about 30 degrees, and the loop's stem carries
-    // straight on from the kink, so a cart coming the wrong way runs into it while one going the
-    // right way passes its mouth, which opens backwards for it. A loop's stem runs beside the
-    // track for a while before it turns away (a mouth at a sharp corner is a T-junction that race
-    // carts take). Zones 3 and 4 sit where a cart turned round soon meets them in turn.
-    // The eight road, the high speed link and the jump hill have hairpins beside straights
-    // instead, their mouths faced by teeth of rough (see Hairpin): measured over many races they
-    // bring more wrong-way carts back and lose fewer carts there; on the beach side and the
-    // overdrive way the loops at kinks lose fewer. A hairpin's first mouth on the start straight
-    // stands level with the front of the grid, the start line between its mouths, so a cart
-    // turned round there makes its pass at the next zone.
+    // round. Four have hairpins beside straights, their mouths faced by teeth of rough (see
+    // Hairpin); the beach side, the eight road and the overdrive way have a turning loop: the
+    // track kinks by about 30 degrees, and the loop's stem carries straight on from the kink, so
+    // a cart coming the wrong way runs into it while one going the right way passes its mouth,
+    // which opens backwards for it. A loop's stem runs beside the track for a while before it
+    // turns away (a mouth at a sharp corner is a T-junction that race carts take). Where loops
+    // and hairpins were measured against each other (1024 races and the recovery checks), a
+    // hairpin on the start straight brought back more carts than the beach side's second loop.
+    // The overdrive way keeps only its loop: hairpins there lost fewer carts, but on its steep
+    // relief their levelled roads came out steeper than a track may be. Places and sizes were
+    // measured too: a hairpin a little too big, or a few units along the lap from the best, can
+    // lose several times as many carts. A hairpin's first mouth on the start straight stands
+    // level with the front of the grid, the start line between its mouths, so a cart turned
+    // round there makes its pass at the next zone.
     static const std::vector<CourseShape> shapes = {
         {"i_beach_side", Theme::island, Relief::dunes,
          {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-22, -6, 10},
           {-26, -22, 10}, {-18, -30, 10}, {5, -30, 10}, {17.1, -37, 10}},
          3.4, {}, {}, 1.0 / 3, 2.0 / 3,
-         {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0),
-          turningLoop({{5, -30, 0}, {-5.4, -24, 8}, {-4, -15.5, 3}}, 14, 10, 3.0)}, {}},
+         {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0)},
+         {{12, -1, k45, 6, 10, 3}}},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise. A cart thrown off the left lobe
         // sees only rough, crawls straight on to the bound and would stay there, so a narrow
@@ -95,7 +98,7 @@ const std::vector<CourseShape>& courseShapes() {
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
          3.3, {{0, 4}}, {}, 0.30, 0.80,
          {turningLoop({{-11, 31, 0}, {-26, 44, 8}, {-44, 44, 10}, {-44, -14, 10}, {-30, -26, 3}}, 14, 10, 1.5)},
-         {{136, -1, k45, 7, 10, 3}}},
+         {{136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}},
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
           {-37, -28, 12}, {-20, -37.5, 12}},

@@ -260,4 +260,28 @@ TEST(CourseSweep, BestLapsSpreadOverTheCourses) {
     const double fastest = *std::min_element(best, best + 5), slowest = *std::max_element(best, best + 5);
     EXPECT_GE(slowest - fastest, 0.15 * fastest) << "best laps from " << fastest << " to " << slowest << " frames";
 }
+
+// A cart turned to face backwards on the racing line, at 16 points round the lap, must make a
+// pass in the race direction within 1500 frames. Four courses bring every one of them back; the
+// overdrive way still loses some (its hairpins would need roads steeper than a track may be), so
+// for it the figure it reaches now is the most it may lose.
+TEST(CourseSweep, WrongWayCartsComeBack) {
+    const int mostFailed[5] = {0, 0, 0, 0, 7};
+    for (int course = 0; course < 5; ++course) {
+        const std::string command = std::string(PLONKO_COURSE_SWEEP) + " wrongway " + builtDataDir() + " " + kStems[course];
+        FILE* out = popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr) << command;
+        char line[512];
+        int runs = -1, failed = -1;
+        std::string stranded;
+        while (std::fgets(line, sizeof line, out)) {
+            if (std::strncmp(line, "stranded ", 9) == 0) stranded += line;
+            const char* at = std::strstr(line, " runs ");
+            if (std::strncmp(line, "summary wrongway ", 17) == 0 && at) std::sscanf(at, " runs %d failed %d", &runs, &failed);
+        }
+        pclose(out);
+        ASSERT_EQ(runs, 16) << "no summary from " << command;
+        EXPECT_LE(failed, mostFailed[course]) << kStems[course] << "\n" << stranded;
+    }
+}
 #endif

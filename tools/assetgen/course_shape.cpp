@@ -71,7 +71,8 @@ const std::vector<CourseShape>& courseShapes() {
     // track kinks by about 30 degrees, and the loop's stem carries straight on from the kink, so
     // a cart coming the wrong way runs into it while one going the right way passes its mouth,
     // which opens backwards for it. A loop's stem runs beside the track for a while before it
-    // turns away (a mouth at a sharp corner is a T-junction that race carts take). Where loops
+    // turns away (a mouth at a sharp corner is a T-junction that race carts take). Zones 3 and 4
+    // sit where a cart turned round soon meets them in turn. Where loops
     // and hairpins were measured against each other (1024 races and the recovery checks), a
     // hairpin on the start straight brought back more carts than the beach side's second loop.
     // The overdrive way keeps only its loop: hairpins there lost fewer carts, but on its steep

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -188,25 +187,36 @@ TEST(CourseRacesCompared, LapTimesDifferBetweenCourses) {
 #ifdef PLONKO_COURSE_SWEEP
 namespace {
 
+// The lines the sweep prints for one check on one course ("races STEM FIRST COUNT" is
+// `check` "races" and `more` "FIRST COUNT"). False if it could not be run.
+bool sweepOutput(const std::string& check, int course, const std::string& more, std::vector<std::string>& lines,
+                 std::string& command) {
+    command = std::string(PLONKO_COURSE_SWEEP) + " " + check + " " + builtDataDir() + " " + kStems[course];
+    if (!more.empty()) command += " " + more;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return false;
+    char line[512];
+    while (std::fgets(line, sizeof line, out)) lines.push_back(line);
+    pclose(out);
+    return true;
+}
+
 // The sweep's own account of one race: the frame of each cart's tenth pass, 0 if never.
 bool sweepFinishes(int course, int seed, int finish[8], std::string& error) {
-    const std::string command = std::string(PLONKO_COURSE_SWEEP) + " races " + builtDataDir() + " " + kStems[course] +
-                                " " + std::to_string(seed) + " 1";
-    FILE* out = popen(command.c_str(), "r");
-    if (!out) {
+    std::vector<std::string> lines;
+    std::string command;
+    if (!sweepOutput("races", course, std::to_string(seed) + " 1", lines, command)) {
         error = "cannot run " + command;
         return false;
     }
-    char line[512];
     bool found = false;
     const std::string head = std::string("race ") + kStems[course] + " seed " + std::to_string(seed) + " finish";
-    while (std::fgets(line, sizeof line, out)) {
-        if (std::string(line).rfind(head, 0) != 0) continue;
-        std::istringstream in(line + head.size());
+    for (const std::string& line : lines) {
+        if (line.rfind(head, 0) != 0) continue;
+        std::istringstream in(line.substr(head.size()));
         found = true;
         for (int k = 0; k < 8; ++k) found = found && static_cast<bool>(in >> finish[k]);
     }
-    pclose(out);
     if (!found) error = "no race line from " + command;
     return found;
 }
@@ -245,16 +255,13 @@ TEST(CourseSweep, RacesAreTheGamesOwn) {
 TEST(CourseSweep, BestLapsSpreadOverTheCourses) {
     double best[5] = {};
     for (int course = 0; course < 5; ++course) {
-        std::string command = PLONKO_COURSE_SWEEP;
-        command += " races " + builtDataDir() + " " + kStems[course] + " 1 16";
-        FILE* out = popen(command.c_str(), "r");
-        ASSERT_NE(out, nullptr) << command;
-        char line[512];
-        while (std::fgets(line, sizeof line, out)) {
-            const char* at = std::strstr(line, " best_lap ");
-            if (std::strncmp(line, "summary races ", 14) == 0 && at) best[course] = std::atof(at + 10);
+        std::vector<std::string> lines;
+        std::string command;
+        ASSERT_TRUE(sweepOutput("races", course, "1 16", lines, command)) << command;
+        for (const std::string& line : lines) {
+            const size_t at = line.find(" best_lap ");
+            if (line.rfind("summary races ", 0) == 0 && at != std::string::npos) best[course] = std::atof(line.c_str() + at + 10);
         }
-        pclose(out);
         ASSERT_GT(best[course], 0) << "no best lap from " << command;
     }
     const double fastest = *std::min_element(best, best + 5), slowest = *std::max_element(best, best + 5);
@@ -268,18 +275,17 @@ TEST(CourseSweep, BestLapsSpreadOverTheCourses) {
 TEST(CourseSweep, WrongWayCartsComeBack) {
     const int mostFailed[5] = {0, 0, 0, 0, 7};
     for (int course = 0; course < 5; ++course) {
-        const std::string command = std::string(PLONKO_COURSE_SWEEP) + " wrongway " + builtDataDir() + " " + kStems[course];
-        FILE* out = popen(command.c_str(), "r");
-        ASSERT_NE(out, nullptr) << command;
-        char line[512];
+        std::vector<std::string> lines;
+        std::string command;
+        ASSERT_TRUE(sweepOutput("wrongway", course, "", lines, command)) << command;
         int runs = -1, failed = -1;
         std::string stranded;
-        while (std::fgets(line, sizeof line, out)) {
-            if (std::strncmp(line, "stranded ", 9) == 0) stranded += line;
-            const char* at = std::strstr(line, " runs ");
-            if (std::strncmp(line, "summary wrongway ", 17) == 0 && at) std::sscanf(at, " runs %d failed %d", &runs, &failed);
+        for (const std::string& line : lines) {
+            if (line.rfind("stranded ", 0) == 0) stranded += line;
+            const size_t at = line.find(" runs ");
+            if (line.rfind("summary wrongway ", 0) == 0 && at != std::string::npos)
+                std::sscanf(line.c_str() + at, " runs %d failed %d", &runs, &failed);
         }
-        pclose(out);
         ASSERT_EQ(runs, 16) << "no summary from " << command;
         EXPECT_LE(failed, mostFailed[course]) << kStems[course] << "\n" << stranded;
     }

@@ -18,8 +18,6 @@ namespace {
 
 constexpr double kBound = 44.0;
 
-double cellCentre(int i) { return -60.0 + (i + 0.5) * kMapCell; }
-
 }  // namespace
 
 std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map) {
@@ -27,11 +25,11 @@ std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map) {
     const int reach = static_cast<int>(std::ceil(kFenceLaneClearance / kMapCell));
     const double clearance2 = kFenceLaneClearance * kFenceLaneClearance / (kMapCell * kMapCell);
     auto insideBound = [](int column, int row) {
-        return std::max(std::fabs(cellCentre(column)), std::fabs(cellCentre(row))) < kBound;
+        return std::max(std::fabs(mapCellCentre(column)), std::fabs(mapCellCentre(row))) < kBound;
     };
     for (int row = 0; row < kMapCells; ++row) {
         for (int column = 0; column < kMapCells; ++column) {
-            const double outward = std::max(std::fabs(cellCentre(column)), std::fabs(cellCentre(row)));
+            const double outward = std::max(std::fabs(mapCellCentre(column)), std::fabs(mapCellCentre(row)));
             if (outward >= kBound || outward <= kBound - kFenceLaneWidth) continue;
             if (map[static_cast<size_t>(row) * kMapCells + column] != kCellRough) continue;
             bool clear = true;

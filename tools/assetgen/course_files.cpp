@@ -24,7 +24,7 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
     for (int row = 0; row < kMapCells; ++row) {
         for (int column = 0; column < kMapCells; ++column) {
             const TrackNear& near = field.at(column, row);
-            const double x = -60.0 + (column + 0.5) * kMapCell, z = -60.0 + (row + 0.5) * kMapCell;
+            const double x = mapCellCentre(column), z = mapCellCentre(row);
             // Everything a cart or a driver's probe can reach off the track is rough: ordinary
             // ground beside the rough band would steer a driver who strayed onto it further
             // away, out to the bound, where nothing turns it back. (Far from the track the

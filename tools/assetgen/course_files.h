@@ -19,6 +19,9 @@ constexpr int kMapCells = 256;
 constexpr double kMapCell = 0.46075;  // world units per map cell
 constexpr int kHeightSamples = 60;
 
+// World x (of a column) or z (of a row) at the centre of a map cell.
+inline double mapCellCentre(int index) { return -60.0 + (index + 0.5) * kMapCell; }
+
 std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& line);
 std::vector<uint8_t> makeHeights(const CourseShape& shape, const CentreLine& line);
 

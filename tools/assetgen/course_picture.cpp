@@ -181,6 +181,11 @@ void strokeWith(cairo_t* cr, const CentreLine& line, cairo_surface_t* source, do
     strokePathWith(cr, source, width);
 }
 
+// The line along a service road's edges (and the fence lane's).
+uint32_t roadEdgeColour(Theme theme) {
+    return theme == Theme::future ? 0x40e0ff : theme == Theme::island ? 0xf0ead8 : 0xd8c0a0;
+}
+
 // The roads under the track's kerbs: an edge line, the surface, then the theme's markings.
 void drawRoads(cairo_t* cr, Theme theme, const std::vector<RoadLine>& roads, cairo_surface_t* surface) {
     // Round ends: a road's end lies inside the track or on its own ring.
@@ -189,7 +194,7 @@ void drawRoads(cairo_t* cr, Theme theme, const std::vector<RoadLine>& roads, cai
         tracePath(cr, road.point, road.closed);
         cairo_set_line_width(cr, 2 * road.halfWidth);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        setRgb(cr, theme == Theme::future ? 0x40e0ff : theme == Theme::island ? 0xf0ead8 : 0xd8c0a0, 0.9);
+        setRgb(cr, roadEdgeColour(theme), 0.9);
         cairo_stroke(cr);
     }
     for (const RoadLine& road : roads) {
@@ -231,7 +236,7 @@ void drawFenceLane(cairo_t* cr, Theme theme, const std::vector<uint8_t>& map, ca
         }
     };
     traceCells(0.3);
-    setRgb(cr, theme == Theme::future ? 0x40e0ff : theme == Theme::island ? 0xf0ead8 : 0xd8c0a0, 0.9);
+    setRgb(cr, roadEdgeColour(theme), 0.9);
     cairo_fill(cr);
     traceCells(0.0);
     setTextureSource(cr, surface);

@@ -299,5 +299,5 @@ INSTANTIATE_TEST_SUITE_P(All, Courses,
                                            CourseCase{"i_eight_road", true, 0.06, 1, 2},
                                            CourseCase{"f_high_speed_link", false, 0.06, 0, 2},
                                            CourseCase{"f_jump_hill", false, 0.12, 0, 3},
-                                           CourseCase{"h_overdrive_way", false, 0.06, 1, 0}),
+                                           CourseCase{"h_overdrive_way", false, 0.06, 0, 2}),
                          [](const auto& info) { return std::string(info.param.stem); });

@@ -14,7 +14,23 @@ double smoothStep(double edge0, double edge1, double x) {
     return t * t * (3 - 2 * t);
 }
 
+// The track's height abreast of a road's point.
+double heightAbreast(const CourseShape& shape, const CentreLine& line, Vec2 p) {
+    TrackNear abreast = nearestOnTrack(line, p.x, p.z);
+    abreast.distance = 0;
+    return courseHeight(shape, line, abreast, p.x, p.z);
+}
+
 }  // namespace
+
+double RoadLine::heightAt(double x, double z) const {
+    if (!ramps) return height;
+    const Vec2 a = point.front(), b = point.back();
+    const double sx = b.x - a.x, sz = b.z - a.z, len2 = sx * sx + sz * sz;
+    if (len2 <= 0) return height;
+    const double t = std::clamp(((x - a.x) * sx + (z - a.z) * sz) / len2, 0.0, 1.0);
+    return height + (heightEnd - height) * t;
+}
 
 std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line) {
     std::vector<RoadLine> lines;
@@ -41,17 +57,40 @@ std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line
         // its level: beside the track it follows the track's profile up to there.
         size_t i = 0;
         while (i + 1 < r.point.size() && r.along[i] < kRoadMouth) ++i;
-        TrackNear abreast = nearestOnTrack(line, r.point[i].x, r.point[i].z);
-        abreast.distance = 0;
-        r.height = courseHeight(shape, line, abreast, r.point[i].x, r.point[i].z);
+        r.height = r.heightEnd = heightAbreast(shape, line, r.point[i]);
         lines.push_back(std::move(r));
     }
-    // All the roads of a course lie level at one height, the mean of those: where two roads
-    // pass close by, the ground between them does not tilt.
+    // Roads near one another lie level at one height, the mean of theirs, so the ground between
+    // them does not tilt. A hairpin far from every other road climbs or falls evenly from the
+    // track's height at one mouth to its height at the other (see heightAt) instead: on a steep
+    // course a level one comes out steeper than the track.
+    std::vector<bool> ramps(lines.size(), false);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (!lines[k].rejoins) continue;
+        double clearance = 1e9;
+        for (size_t j = 0; j < lines.size(); ++j) {
+            if (j == k) continue;
+            for (const Vec2& p : lines[k].point) clearance = std::min(clearance, nearestRoad({lines[j]}, p.x, p.z).distance);
+        }
+        ramps[k] = clearance - lines[k].halfWidth > kRoadsApart;
+    }
     double level = 0;
-    for (const RoadLine& r : lines) level += r.height;
-    if (!lines.empty()) level /= static_cast<double>(lines.size());
-    for (RoadLine& r : lines) r.height = level;
+    int levelled = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (ramps[k]) continue;
+        level += lines[k].height;
+        ++levelled;
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        RoadLine& r = lines[k];
+        if (ramps[k]) {
+            r.ramps = true;
+            r.height = heightAbreast(shape, line, r.point.front());
+            r.heightEnd = heightAbreast(shape, line, r.point.back());
+        } else {
+            r.height = r.heightEnd = level / levelled;
+        }
+    }
     return lines;
 }
 
@@ -67,9 +106,10 @@ RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z) {
             if (d >= best.distance) continue;
             best.distance = d;
             best.along = r.along[i] + t * std::sqrt(len2);
+            best.height = r.heightAt(x, z);
             if (r.rejoins) best.along = std::min(best.along, r.along.back() - best.along);
-            best.height = r.height;
             best.rejoins = r.rejoins;
+            best.ramps = r.ramps;
         }
     }
     return best;
@@ -92,7 +132,9 @@ double groundWithRoads(const CourseShape& shape, const CentreLine& line, const s
     const double onTrack = 1 - smoothStep(shape.halfWidth + 3.0, shape.halfWidth + 9.0, near.distance);
     const RoadNear road = nearestRoad(roads, x, z);
     const double onRoad = 1 - smoothStep(3.0, 9.0, road.distance);
-    const double surface = profile + (road.height - profile) * smoothStep(0.0, kRoadMouth, road.along);
+    // A ramped hairpin's surface already meets the track's at both mouths.
+    const double surface =
+        road.ramps ? road.height : profile + (road.height - profile) * smoothStep(0.0, kRoadMouth, road.along);
     const double off = surface * onRoad + scenery * (1 - onRoad);
     return std::clamp(profile * onTrack + off * (1 - onTrack), 0.0, 2.55);
 }

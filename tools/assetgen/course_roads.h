@@ -13,19 +13,29 @@ struct RoadLine {
     double halfWidth = 0;
     bool closed = false;
     bool rejoins = false;  // its last point lies on the track too: a second mouth (a hairpin)
-    double height = 0;  // the road lies level (see roadLines)
+    bool ramps = false;    // a hairpin far from the other roads, not levelled with them
+    double height = 0;     // the road lies level (see roadLines), a hairpin's at its first mouth
+    double heightEnd = 0;  // a hairpin's height at its second mouth
+    // Height of the road's surface at a point near it: a ramped hairpin's climbs evenly from one
+    // mouth to the other in the direction from the first to the second, so the ground between
+    // its legs is as smooth as on them.
+    double heightAt(double x, double z) const;
 };
 
 struct RoadNear {
     double distance = 1e9;  // beyond the nearest road's edge (negative on the road)
-    double height = 0;      // that road's surface height
+    double height = 0;      // that road's surface height there
     double along = 0;       // how far along that road from its mouth (the nearer one of a hairpin)
     bool rejoins = false;   // that road is a hairpin's
+    bool ramps = false;     // and not levelled with the others
 };
 
 // Up to this far from its first corner a road runs beside the track it leaves; beyond it rough
 // ground lies between them.
 constexpr double kRoadMouth = 18.0;
+// A hairpin whose edge stays this far from every other road's is not levelled with them: the
+// ground near a road gives way to the scenery within 9 units of its edge, so none lies between.
+constexpr double kRoadsApart = 18.0;
 
 std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line);
 RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z);

@@ -66,17 +66,17 @@ const std::vector<CourseShape>& courseShapes() {
     // (the right-hand side has only 11 units to the bound). The first two corners stand on
     // x 30.5 far below and above the grid, so the straight runs from behind it to past the line.
     // The computer drivers know nothing of the way round, so every course turns wrong-way carts
-    // round. Four have hairpins beside straights, their mouths faced by teeth of rough (see
-    // Hairpin); the beach side, the eight road and the overdrive way have a turning loop: the
+    // round. Every course has hairpins beside straights, their mouths faced by teeth of rough
+    // (see Hairpin); the beach side and the eight road also have a turning loop: the
     // track kinks by about 30 degrees, and the loop's stem carries straight on from the kink, so
     // a cart coming the wrong way runs into it while one going the right way passes its mouth,
     // which opens backwards for it. A loop's stem runs beside the track for a while before it
     // turns away (a mouth at a sharp corner is a T-junction that race carts take). Zones 3 and 4
     // sit where a cart turned round soon meets them in turn. Where loops
     // and hairpins were measured against each other (1024 races and the recovery checks), a
-    // hairpin on the start straight brought back more carts than the beach side's second loop.
-    // The overdrive way keeps only its loop: hairpins there lost fewer carts, but on its steep
-    // relief their levelled roads came out steeper than a track may be. Places and sizes were
+    // hairpin on the start straight brought back more carts than the beach side's second loop,
+    // and two hairpins on the overdrive way than its loop (its hills were moved along the lap so
+    // that no hairpin lies beside a stretch of track far below it). Places and sizes were
     // measured too: a hairpin a little too big, or a few units along the lap from the best, can
     // lose several times as many carts. A hairpin's first mouth on the start straight stands
     // level with the front of the grid, the start line between its mouths, so a cart turned
@@ -114,7 +114,7 @@ const std::vector<CourseShape>& courseShapes() {
          {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10},
           {-8, 34, 9}, {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
          3.3, {}, {}, 1.0 / 3, 2.0 / 3,
-         {turningLoop({{30.5, 0, 0}, {22.5, -13.9, 8}, {14, -17, 3}}, 14, 10, 3.0)}, {}},
+         {}, {{126, -1, k45, 7, 8, 3}, {266, -1, k45, 7, 9, 3}}},
     };
     return shapes;
 }
@@ -289,7 +289,7 @@ double trackProfile(const CourseShape& shape, const CentreLine& line, double s, 
             return h;
         }
         case Relief::overdrive:
-            return 0.35 + 0.5 * (1 + std::sin(2 * kPi * s / (L / 2) + 2.0)) + 0.12 * std::sin(2 * kPi * s / (L / 7));
+            return 0.35 + 0.5 * (1 + std::sin(2 * kPi * s / (L / 2) + 0.5)) + 0.12 * std::sin(2 * kPi * s / (L / 7));
     }
     return 0;
 }

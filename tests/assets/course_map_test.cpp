@@ -224,19 +224,22 @@ TEST_P(Courses, EveryRoadLeadsToTheTrack) {
 }
 
 // The fence lane turns a cart that crawled off across the rough along the bound instead of
-// leaving it pressed there: ordinary ground only in the 3 units inside the bound, none of it
-// within 6.5 units of the track or a road (a driver on the track must never see it), and on
-// every course some of it.
+// leaving it pressed there, and its exits send it on inward: ordinary ground only in the 3 units
+// inside the bound and on the exit stubs, which reach at most 14 units on at 45 degrees from
+// the lane's centre line; none of it within 6.5 units of the track or a road (a driver on the
+// track must never see it); on every course some of it, and some exits.
 TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
     const int reach = static_cast<int>(std::ceil(6.5 / kCell));
-    int laneCells = 0;
+    const double deepest = 44.0 - 1.5 - 14.0 * std::sqrt(0.5) - 1.5;
+    int laneCells = 0, exitCells = 0;
     for (int i = 0; i < kN * kN; ++i) {
         if (course->courseMap[i] != kFenceLaneCell) continue;
         ++laneCells;
         const int c = i % kN, r = i / kN;
         const double outward = std::max(std::fabs(cellCentre(c)), std::fabs(cellCentre(r)));
-        ASSERT_GT(outward, 41.0) << "lane cell away from the bound at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        ASSERT_GT(outward, deepest) << "lane cell away from the bound at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
         ASSERT_LT(outward, 44.0) << "lane cell beyond the bound at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        exitCells += outward < 41.0;
         ASSERT_FALSE(track[i]) << "the lane joins the track at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
         for (int dr = -reach; dr <= reach; ++dr) {
             for (int dc = -reach; dc <= reach; ++dc) {
@@ -247,6 +250,7 @@ TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
         }
     }
     EXPECT_GT(laneCells, 1000);
+    EXPECT_GT(exitCells, 0);
 }
 
 // Holes in the driveable region: a plain circuit has one (its infield), a figure-eight two, and

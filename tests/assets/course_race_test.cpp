@@ -270,10 +270,9 @@ TEST(CourseSweep, BestLapsSpreadOverTheCourses) {
 
 // A cart turned to face backwards on the racing line, at 16 points round the lap, must make a
 // pass in the race direction within 1500 frames. Four courses bring every one of them back; the
-// overdrive way still loses some (its hairpins would need roads steeper than a track may be), so
-// for it the figure it reaches now is the most it may lose.
+// overdrive way still loses one, so for it the figure it reaches now is the most it may lose.
 TEST(CourseSweep, WrongWayCartsComeBack) {
-    const int mostFailed[5] = {0, 0, 0, 0, 7};
+    const int mostFailed[5] = {0, 0, 0, 0, 1};
     for (int course = 0; course < 5; ++course) {
         std::vector<std::string> lines;
         std::string command;

@@ -7,6 +7,14 @@
 // quarter fewer carts than all-rough ground; wider or narrower lanes and lanes nearer the track
 // were worse, and ordinary ground beyond the bound changed nothing (a cart pressed square
 // against the bound reads the same cells on both sides).
+// A lane all round the course would keep a cart going round it for good, and even a long stretch
+// of it takes more time than a lost cart should need, so the lane has exits: it is cut short at
+// regular places, and where it ends a stub carries on inward at 45 degrees, so a cart following
+// the lane leaves it heading for the track and crawls on through the rough until its probes find
+// the edge. Each cut has a stub on either side, one for each way along the lane. Measured over
+// 1024 races a course, exits at the quarter points of every side lost a third fewer carts than
+// the lane alone, and carts started anywhere off the track came back more often; exits at 20 or
+// 30 degrees, shorter cuts, or more or fewer of them were worse.
 #include "course_fence_lane.h"
 
 #include <algorithm>
@@ -17,11 +25,15 @@
 namespace {
 
 constexpr double kBound = 44.0;
+constexpr double kPi = 3.14159265358979323846;
 
-}  // namespace
+struct Point {
+    double x, z;
+};
 
-std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map) {
-    std::vector<bool> lane(map.size(), false);
+// Cells within the clearance of ordinary ground inside the bound cannot be lane.
+std::vector<bool> clearCells(const std::vector<uint8_t>& map) {
+    std::vector<bool> clear(map.size(), false);
     const int reach = static_cast<int>(std::ceil(kFenceLaneClearance / kMapCell));
     const double clearance2 = kFenceLaneClearance * kFenceLaneClearance / (kMapCell * kMapCell);
     auto insideBound = [](int column, int row) {
@@ -29,19 +41,73 @@ std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map) {
     };
     for (int row = 0; row < kMapCells; ++row) {
         for (int column = 0; column < kMapCells; ++column) {
-            const double outward = std::max(std::fabs(mapCellCentre(column)), std::fabs(mapCellCentre(row)));
-            if (outward >= kBound || outward <= kBound - kFenceLaneWidth) continue;
-            if (map[static_cast<size_t>(row) * kMapCells + column] != kCellRough) continue;
-            bool clear = true;
-            for (int dr = -reach; dr <= reach && clear; ++dr) {
-                for (int dc = -reach; dc <= reach && clear; ++dc) {
+            if (!insideBound(column, row) || map[static_cast<size_t>(row) * kMapCells + column] != kCellRough) continue;
+            bool ok = true;
+            for (int dr = -reach; dr <= reach && ok; ++dr) {
+                for (int dc = -reach; dc <= reach && ok; ++dc) {
                     if (dr * dr + dc * dc > clearance2) continue;
                     const int r = row + dr, c = column + dc;
                     if (r < 0 || c < 0 || r >= kMapCells || c >= kMapCells || !insideBound(c, r)) continue;
-                    clear = map[static_cast<size_t>(r) * kMapCells + c] == kCellRough;
+                    ok = map[static_cast<size_t>(r) * kMapCells + c] == kCellRough;
                 }
             }
-            lane[static_cast<size_t>(row) * kMapCells + column] = clear;
+            clear[static_cast<size_t>(row) * kMapCells + column] = ok;
+        }
+    }
+    return clear;
+}
+
+// One exit: where on the lane's centre line it leaves, the way along the lane a cart comes to
+// it, and the inward direction of the stub.
+struct Exit {
+    Point at, along, stub;
+};
+
+std::vector<Exit> laneExits() {
+    std::vector<Exit> exits;
+    const double centre = kBound - kFenceLaneWidth / 2;
+    const double c45 = std::cos(kPi / 4), s45 = std::sin(kPi / 4);
+    for (const double a : {-kBound / 2, 0.0, kBound / 2}) {
+        for (const double way : {1.0, -1.0}) {
+            // along each side in turn: top, bottom, right, left; the inward normal points at
+            // the middle of the course
+            const Point sides[4][3] = {{{a, centre}, {way, 0}, {0, -1}},
+                                       {{a, -centre}, {way, 0}, {0, 1}},
+                                       {{centre, a}, {0, way}, {-1, 0}},
+                                       {{-centre, a}, {0, way}, {1, 0}}};
+            for (const auto& side : sides) {
+                const Point along = side[1], inward = side[2];
+                exits.push_back({side[0], along, {along.x * c45 + inward.x * s45, along.z * c45 + inward.z * s45}});
+            }
+        }
+    }
+    return exits;
+}
+
+}  // namespace
+
+std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map) {
+    const std::vector<bool> clear = clearCells(map);
+    std::vector<bool> lane(map.size(), false);
+    for (int row = 0; row < kMapCells; ++row) {
+        for (int column = 0; column < kMapCells; ++column) {
+            const double outward = std::max(std::fabs(mapCellCentre(column)), std::fabs(mapCellCentre(row)));
+            const size_t i = static_cast<size_t>(row) * kMapCells + column;
+            lane[i] = clear[i] && outward > kBound - kFenceLaneWidth;
+        }
+    }
+    for (const Exit& e : laneExits()) {
+        for (int row = 0; row < kMapCells; ++row) {
+            for (int column = 0; column < kMapCells; ++column) {
+                const double dx = mapCellCentre(column) - e.at.x, dz = mapCellCentre(row) - e.at.z;
+                const size_t i = static_cast<size_t>(row) * kMapCells + column;
+                // The cut: the lane ahead of the stub, for a cart coming this way.
+                const double u = dx * e.along.x + dz * e.along.z, v = dx * e.along.z - dz * e.along.x;
+                if (u > 1.0 && u < 1.0 + kFenceLaneExitGap && std::fabs(v) < kFenceLaneWidth) lane[i] = false;
+                // The stub: a strip as wide as the lane along its centre line.
+                const double t = std::clamp(dx * e.stub.x + dz * e.stub.z, 0.0, kFenceLaneExitLength);
+                if (std::hypot(dx - e.stub.x * t, dz - e.stub.z * t) < kFenceLaneWidth / 2 && clear[i]) lane[i] = true;
+            }
         }
     }
     return lane;

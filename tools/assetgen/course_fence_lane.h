@@ -11,7 +11,12 @@ constexpr double kFenceLaneWidth = 3.0;
 // driver's longest probe on the track can see.
 constexpr double kFenceLaneClearance = 6.5;
 
+// Exits: at a quarter, half and three quarters of each side the lane is cut, and a stub of lane
+// leaves it on either side of the cut, turned inward by 45 degrees.
+constexpr double kFenceLaneExitGap = 6.0;      // length of the lane cut away beyond each stub
+constexpr double kFenceLaneExitLength = 14.0;  // of a stub, at most (the clearance ends it sooner)
+
 // True for the cells of the fence lane in a finished course map (kMapCells square), computed
-// from the map itself: the band inside the bound, less everything within the clearance of
-// ordinary ground inside the bound.
+// from the map itself: the band inside the bound and the exit stubs, less everything within the
+// clearance of ordinary ground inside the bound.
 std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map);

@@ -9,7 +9,8 @@
 //                                          the race direction within 1500 frames
 //   wrongway DATA STEM                     one cart at rest on the racing line facing backwards
 //                                          at 16 points round the lap; the same
-//   path DATA STEM X Z HEADING DRIVER      one such run, the cart's pose every frame
+//   path DATA STEM X Z HEADING DRIVER [SEED]  one such run, the cart's pose every frame (the
+//                                          failure lines say which driver and seed a run had)
 //   racepath DATA STEM SEED CART           one race, that cart's pose and passes every frame
 // Each prints one line per failure and a closing "summary" line; the exit status is 0 only when
 // every run passed. Built optimised on its own (the suite's sanitized build would take hours).
@@ -38,6 +39,8 @@ namespace {
 constexpr int kRaceFrames = 7000;
 constexpr int kRecoveryFrames = 1500;
 constexpr int kFinishPasses = 10;
+// The random seeds of the recovery runs: run i of a check is seeded with its first seed + i.
+constexpr uint32_t kAnywhereSeed = 1000, kWrongWaySeed = 2000;
 constexpr double kPi = 3.14159265358979323846;
 
 bool readWhole(const std::string& path, uint8_t* buffer, size_t size) {
@@ -216,13 +219,13 @@ bool referenceLine(const CourseData& course, RaceRun& run) {
 
 int report(const char* kind, const char* stem, int runs, int points, const std::vector<int>& frames,
            const std::vector<float>& x, const std::vector<float>& z, const std::vector<float>& heading,
-           const std::vector<Stranded>& ends) {
+           const std::vector<Stranded>& ends, uint32_t firstSeed) {
     int failed = 0, worst = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
         if (frames[i] == 0) {
             ++failed;
-            std::printf("stranded %s %s x %.2f z %.2f heading %.3f, still at x %.2f z %.2f\n", kind, stem, x[i], z[i],
-                        heading[i], ends[i].x, ends[i].z);
+            std::printf("stranded %s %s x %.2f z %.2f heading %.3f, still at x %.2f z %.2f (driver %zu seed %zu)\n", kind,
+                        stem, x[i], z[i], heading[i], ends[i].x, ends[i].z, 1 + i % kCartCount, firstSeed + i);
         }
         worst = std::max(worst, frames[i]);
     }
@@ -262,9 +265,9 @@ int checkAnywhere(const CourseData& course, const char* stem) {
     std::vector<int> frames(x.size());
     std::vector<Stranded> ends(x.size());
     parallelFor(static_cast<int>(x.size()), [&](int i) {
-        frames[i] = recoveryFrames(course, lap, x[i], z[i], heading[i], 1 + i % kCartCount, 1000 + i, ends[i]);
+        frames[i] = recoveryFrames(course, lap, x[i], z[i], heading[i], 1 + i % kCartCount, kAnywhereSeed + i, ends[i]);
     });
-    return report("anywhere", stem, static_cast<int>(x.size()), points, frames, x, z, heading, ends);
+    return report("anywhere", stem, static_cast<int>(x.size()), points, frames, x, z, heading, ends, kAnywhereSeed);
 }
 
 int checkWrongWay(const CourseData& course, const char* stem) {
@@ -285,9 +288,9 @@ int checkWrongWay(const CourseData& course, const char* stem) {
     std::vector<int> frames(x.size());
     std::vector<Stranded> ends(x.size());
     parallelFor(static_cast<int>(x.size()), [&](int i) {
-        frames[i] = recoveryFrames(course, lap, x[i], z[i], heading[i], 1 + i % kCartCount, 2000 + i, ends[i]);
+        frames[i] = recoveryFrames(course, lap, x[i], z[i], heading[i], 1 + i % kCartCount, kWrongWaySeed + i, ends[i]);
     });
-    return report("wrongway", stem, static_cast<int>(x.size()), 16, frames, x, z, heading, ends);
+    return report("wrongway", stem, static_cast<int>(x.size()), 16, frames, x, z, heading, ends, kWrongWaySeed);
 }
 
 }  // namespace
@@ -314,14 +317,15 @@ int main(int argc, char** argv) {
         runRace(*course, static_cast<uint32_t>(std::atoi(argv[4])), false, std::atoi(argv[5]));
         return 0;
     }
-    if (kind == "path" && argc == 8) {
+    if (kind == "path" && (argc == 8 || argc == 9)) {
         // One recovery run, its cart's position every frame: for looking at a failure.
         RaceRun line;
         if (!referenceLine(*course, line)) return 1;
         const LapDirection lap(line.lineX, line.lineZ);
         Stranded end;
         const int frames = recoveryFrames(*course, lap, std::strtof(argv[4], nullptr), std::strtof(argv[5], nullptr),
-                                          std::strtof(argv[6], nullptr), std::atoi(argv[7]), 1, end, stdout);
+                                          std::strtof(argv[6], nullptr), std::atoi(argv[7]),
+                                          argc == 9 ? static_cast<uint32_t>(std::strtoul(argv[8], nullptr, 10)) : 1, end, stdout);
         std::printf("# frames %d\n", frames);
         return frames > 0 ? 0 : 1;
     }

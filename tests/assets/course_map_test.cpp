@@ -300,7 +300,7 @@ TEST_P(Courses, TrackSurfaceIsSmooth) {
 
 INSTANTIATE_TEST_SUITE_P(All, Courses,
                          ::testing::Values(CourseCase{"i_beach_side", false, 0.06, 1, 1},
-                                           CourseCase{"i_eight_road", true, 0.06, 1, 2},
+                                           CourseCase{"i_eight_road", true, 0.06, 0, 2},
                                            CourseCase{"f_high_speed_link", false, 0.06, 0, 2},
                                            CourseCase{"f_jump_hill", false, 0.12, 0, 3},
                                            CourseCase{"h_overdrive_way", false, 0.06, 0, 2}),

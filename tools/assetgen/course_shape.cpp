@@ -67,7 +67,7 @@ const std::vector<CourseShape>& courseShapes() {
     // x 30.5 far below and above the grid, so the straight runs from behind it to past the line.
     // The computer drivers know nothing of the way round, so every course turns wrong-way carts
     // round. Every course has hairpins beside straights, their mouths faced by teeth of rough
-    // (see Hairpin); the beach side and the eight road also have a turning loop: the
+    // (see Hairpin); the beach side also has a turning loop: the
     // track kinks by about 30 degrees, and the loop's stem carries straight on from the kink, so
     // a cart coming the wrong way runs into it while one going the right way passes its mouth,
     // which opens backwards for it. A loop's stem runs beside the track for a while before it
@@ -89,17 +89,13 @@ const std::vector<CourseShape>& courseShapes() {
          {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0)},
          {{12, -1, k45, 6, 10, 3}}},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
-        // lobe is driven anticlockwise, the left one clockwise. A cart thrown off the left lobe
-        // sees only rough, crawls straight on to the bound and would stay there, so a narrow
-        // road runs along the top and left bound with the bound on its centre line: a cart that
-        // reaches it follows it, either to its mouth on the top straight, which leaves the track
-        // backwards so the cart comes out facing the race direction, or round the teardrop in
-        // the empty corner and back. Measured with a half width of 3 it lost more carts.
+        // lobe is driven anticlockwise, the left one clockwise. It once had a narrow road along
+        // the top and left bound for carts thrown off the left lobe; since the fence lane has
+        // exits, the course loses fewer than half as many carts without it.
         {"i_eight_road", Theme::island, Relief::eight,
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
          3.3, {{0, 4}}, {}, 0.30, 0.80,
-         {turningLoop({{-11, 31, 0}, {-26, 44, 8}, {-44, 44, 10}, {-44, -14, 10}, {-30, -26, 3}}, 14, 10, 1.5)},
-         {{136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}},
+         {}, {{136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}},
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
           {-37, -28, 12}, {-20, -37.5, 12}},

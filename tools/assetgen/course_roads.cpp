@@ -64,7 +64,6 @@ std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line
     // them does not tilt. A hairpin far from every other road climbs or falls evenly from the
     // track's height at one mouth to its height at the other (see heightAt) instead: on a steep
     // course a level one comes out steeper than the track.
-    std::vector<bool> ramps(lines.size(), false);
     for (size_t k = 0; k < lines.size(); ++k) {
         if (!lines[k].rejoins) continue;
         double clearance = 1e9;
@@ -72,19 +71,17 @@ std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line
             if (j == k) continue;
             for (const Vec2& p : lines[k].point) clearance = std::min(clearance, nearestRoad({lines[j]}, p.x, p.z).distance);
         }
-        ramps[k] = clearance - lines[k].halfWidth > kRoadsApart;
+        lines[k].ramps = clearance - lines[k].halfWidth > kRoadsApart;
     }
     double level = 0;
     int levelled = 0;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        if (ramps[k]) continue;
-        level += lines[k].height;
+    for (const RoadLine& r : lines) {
+        if (r.ramps) continue;
+        level += r.height;
         ++levelled;
     }
-    for (size_t k = 0; k < lines.size(); ++k) {
-        RoadLine& r = lines[k];
-        if (ramps[k]) {
-            r.ramps = true;
+    for (RoadLine& r : lines) {
+        if (r.ramps) {
             r.height = heightAbreast(shape, line, r.point.front());
             r.heightEnd = heightAbreast(shape, line, r.point.back());
         } else {

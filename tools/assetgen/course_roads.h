@@ -34,7 +34,8 @@ struct RoadNear {
 // ground lies between them.
 constexpr double kRoadMouth = 18.0;
 // A hairpin whose edge stays this far from every other road's is not levelled with them: the
-// ground near a road gives way to the scenery within 9 units of its edge, so none lies between.
+// ground near a road gives way to the scenery within 9 units of its edge, so no ground between
+// two roads this far apart belongs to both.
 constexpr double kRoadsApart = 18.0;
 
 std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line);

@@ -89,9 +89,9 @@ const std::vector<CourseShape>& courseShapes() {
          {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0)},
          {{12, -1, k45, 6, 10, 3}}},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
-        // lobe is driven anticlockwise, the left one clockwise. It once had a narrow road along
-        // the top and left bound for carts thrown off the left lobe; since the fence lane has
-        // exits, the course loses fewer than half as many carts without it.
+        // lobe is driven anticlockwise, the left one clockwise. Carts thrown off the left lobe
+        // are brought back by the fence lane and its exits: with a narrow road along the top
+        // and left bound as well the course lost more than twice as many.
         {"i_eight_road", Theme::island, Relief::eight,
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
          3.3, {{0, 4}}, {}, 0.30, 0.80,

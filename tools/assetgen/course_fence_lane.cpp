@@ -7,16 +7,15 @@
 // quarter fewer carts than all-rough ground; wider or narrower lanes and lanes nearer the track
 // were worse, and ordinary ground beyond the bound changed nothing (a cart pressed square
 // against the bound reads the same cells on both sides).
-// A lane all round the course would keep a cart going round it for good, and even a long stretch
-// of it takes more time than a lost cart should need, so the lane has exits: it is cut short at
-// regular places, and where it ends a stub carries on inward at 45 degrees, so a cart following
-// the lane leaves it heading for the track and crawls on through the rough until its probes find
-// the edge. Each cut has a stub on either side, one for each way along the lane. Measured over
-// 1024 races a course, exits at the quarter points of every side lost 29% fewer carts than the
-// lane alone (a third of them on the beach side, half on the eight road), and carts started
-// anywhere off the track came back more often. Stubs at 20 to
-// 40 or at 50 to 60 degrees, cuts of 3, 5, 7 or 8 units, more or fewer exits, or exits nearer
-// the corners were all worse.
+// A lane all round the course would keep a cart going round it for good, and even a long stretch of
+// it takes more time than a lost cart should need, so the lane has exits: it is cut short at
+// regular places, and where it ends a stub carries on inward at 45 degrees, so a cart following the
+// lane leaves it heading for the track and crawls on through the rough until its probes find the
+// edge. Each cut has a stub on either side, one for each way along the lane. Measured over 1024
+// races a course, exits at the quarter points of every side lost 29% fewer carts than the lane
+// alone (two thirds fewer on the beach side, half as many on the eight road), and carts started
+// anywhere off the track came back more often. Stubs at 20 to 40 or at 50 to 60 degrees, cuts of 3,
+// 5, 7 or 8 units, more or fewer exits, or exits nearer the corners were all worse.
 #include "course_fence_lane.h"
 
 #include <algorithm>

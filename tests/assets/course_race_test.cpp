@@ -221,6 +221,27 @@ bool sweepFinishes(int course, int seed, int finish[8], std::string& error) {
     return found;
 }
 
+// A figure from the sweep's closing line ("summary CHECK STEM ... NAME VALUE ..."), -1 if there
+// is none.
+int summaryFigure(const std::vector<std::string>& lines, const std::string& check, const std::string& name) {
+    int value = -1;
+    for (const std::string& line : lines) {
+        const std::string head = "summary " + check + " ";
+        if (line.rfind(head, 0) != 0) continue;
+        const size_t at = line.find(" " + name + " ", line.find(' ', head.size()));  // after the stem
+        if (at != std::string::npos) std::sscanf(line.c_str() + at + name.size() + 2, "%d", &value);
+    }
+    return value;
+}
+
+// The sweep's lines for the runs that failed ("lost ..." and "stranded ..."), for a message.
+std::string failureLines(const std::vector<std::string>& lines) {
+    std::string failures;
+    for (const std::string& line : lines)
+        if (line.rfind("stranded ", 0) == 0 || line.rfind("lost ", 0) == 0) failures += line;
+    return failures;
+}
+
 }  // namespace
 
 // The sweep program runs races in its own process, from an optimised build of the simulation,
@@ -258,35 +279,46 @@ TEST(CourseSweep, BestLapsSpreadOverTheCourses) {
         std::vector<std::string> lines;
         std::string command;
         ASSERT_TRUE(sweepOutput("races", course, "1 16", lines, command)) << command;
-        for (const std::string& line : lines) {
-            const size_t at = line.find(" best_lap ");
-            if (line.rfind("summary races ", 0) == 0 && at != std::string::npos) best[course] = std::atof(line.c_str() + at + 10);
-        }
+        best[course] = summaryFigure(lines, "races", "best_lap");
         ASSERT_GT(best[course], 0) << "no best lap from " << command;
     }
     const double fastest = *std::min_element(best, best + 5), slowest = *std::max_element(best, best + 5);
     EXPECT_GE(slowest - fastest, 0.15 * fastest) << "best laps from " << fastest << " to " << slowest << " frames";
 }
 
+// Runs one sweep check on every course and holds each course to a most it may fail: the sweep
+// must have made at least `runsAtLeast` of what its summary counts as `runsName`.
+void expectNoMoreFailuresThan(const std::string& check, const std::string& more, const std::string& runsName,
+                              int runsAtLeast, const std::string& failedName, const int (&most)[5]) {
+    for (int course = 0; course < 5; ++course) {
+        std::vector<std::string> lines;
+        std::string command;
+        ASSERT_TRUE(sweepOutput(check, course, more, lines, command)) << command;
+        ASSERT_GE(summaryFigure(lines, check, runsName), runsAtLeast) << "no summary from " << command;
+        EXPECT_LE(summaryFigure(lines, check, failedName), most[course]) << kStems[course] << "\n" << failureLines(lines);
+    }
+}
+
 // A cart turned to face backwards on the racing line, at 16 points round the lap, must make a
 // pass in the race direction within 1500 frames. Four courses bring every one of them back; the
 // overdrive way still loses one, so for it the figure it reaches now is the most it may lose.
 TEST(CourseSweep, WrongWayCartsComeBack) {
-    const int mostFailed[5] = {0, 0, 0, 0, 1};
-    for (int course = 0; course < 5; ++course) {
-        std::vector<std::string> lines;
-        std::string command;
-        ASSERT_TRUE(sweepOutput("wrongway", course, "", lines, command)) << command;
-        int runs = -1, failed = -1;
-        std::string stranded;
-        for (const std::string& line : lines) {
-            if (line.rfind("stranded ", 0) == 0) stranded += line;
-            const size_t at = line.find(" runs ");
-            if (line.rfind("summary wrongway ", 0) == 0 && at != std::string::npos)
-                std::sscanf(line.c_str() + at, " runs %d failed %d", &runs, &failed);
-        }
-        ASSERT_EQ(runs, 16) << "no summary from " << command;
-        EXPECT_LE(failed, mostFailed[course]) << kStems[course] << "\n" << stranded;
-    }
+    expectNoMoreFailuresThan("wrongway", "", "runs", 16, "failed", {0, 0, 0, 0, 1});
+}
+
+// Whole races from 64 consecutive seeds, every cart under the computer drivers: every cart should
+// make its ten passes within 7000 frames. Only the eight road manages it yet; on the others a
+// few carts thrown off where the track runs close to the bound stay pressed against it, so
+// there the figure each reaches now is the most it may lose.
+TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
+    expectNoMoreFailuresThan("races", "1000 64", "races", 64, "lost", {3, 0, 1, 5, 5});
+}
+
+// A cart at rest on off-track points all over the ground, eight headings each, should make a pass
+// in the race direction within 1500 frames. A cart far out crawls through the rough at a third
+// of its speed and one facing away from the track may reach the bound first, so no course
+// manages it yet: the figure each reaches now is the most it may fail.
+TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
+    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {429, 424, 417, 324, 407});
 }
 #endif

@@ -288,14 +288,16 @@ TEST(CourseSweep, BestLapsSpreadOverTheCourses) {
 
 // Runs one sweep check on every course and holds each course to a most it may fail: the sweep
 // must have made at least `runsAtLeast` of what its summary counts as `runsName`.
-void expectNoMoreFailuresThan(const std::string& check, const std::string& more, const std::string& runsName,
-                              int runsAtLeast, const std::string& failedName, const int (&most)[5]) {
+static void expectNoMoreFailuresThan(const std::string& check, const std::string& more, const std::string& runsName,
+                                     int runsAtLeast, const std::string& failedName, const int (&most)[5]) {
     for (int course = 0; course < 5; ++course) {
         std::vector<std::string> lines;
         std::string command;
         ASSERT_TRUE(sweepOutput(check, course, more, lines, command)) << command;
         ASSERT_GE(summaryFigure(lines, check, runsName), runsAtLeast) << "no summary from " << command;
-        EXPECT_LE(summaryFigure(lines, check, failedName), most[course]) << kStems[course] << "\n" << failureLines(lines);
+        const int failed = summaryFigure(lines, check, failedName);
+        ASSERT_GE(failed, 0) << "no " << failedName << " figure from " << command;
+        EXPECT_LE(failed, most[course]) << kStems[course] << "\n" << failureLines(lines);
     }
 }
 

@@ -26,11 +26,6 @@
 namespace {
 
 constexpr double kBound = 44.0;
-constexpr double kPi = 3.14159265358979323846;
-
-struct Point {
-    double x, z;
-};
 
 // Cells within the clearance of ordinary ground inside the bound cannot be lane.
 std::vector<bool> clearCells(const std::vector<uint8_t>& map) {
@@ -61,24 +56,24 @@ std::vector<bool> clearCells(const std::vector<uint8_t>& map) {
 // One exit: where on the lane's centre line it leaves, the way along the lane a cart comes to
 // it, and the inward direction of the stub.
 struct Exit {
-    Point at, along, stub;
+    Vec2 at, along, stub;
 };
 
 std::vector<Exit> laneExits() {
     std::vector<Exit> exits;
     const double centre = kBound - kFenceLaneWidth / 2;
-    const double c45 = std::cos(kPi / 4), s45 = std::sin(kPi / 4);
+    const double c45 = std::sqrt(0.5);  // cos and sin of 45 degrees
     for (const double a : {-kBound / 2, 0.0, kBound / 2}) {
         for (const double way : {1.0, -1.0}) {
             // along each side in turn: top, bottom, right, left; the inward normal points at
             // the middle of the course
-            const Point sides[4][3] = {{{a, centre}, {way, 0}, {0, -1}},
+            const Vec2 sides[4][3] = {{{a, centre}, {way, 0}, {0, -1}},
                                        {{a, -centre}, {way, 0}, {0, 1}},
                                        {{centre, a}, {0, way}, {-1, 0}},
                                        {{-centre, a}, {0, way}, {1, 0}}};
             for (const auto& side : sides) {
-                const Point along = side[1], inward = side[2];
-                exits.push_back({side[0], along, {along.x * c45 + inward.x * s45, along.z * c45 + inward.z * s45}});
+                const Vec2 along = side[1], inward = side[2];
+                exits.push_back({side[0], along, {(along.x + inward.x) * c45, (along.z + inward.z) * c45}});
             }
         }
     }

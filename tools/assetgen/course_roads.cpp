@@ -69,7 +69,8 @@ std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line
         double clearance = 1e9;
         for (size_t j = 0; j < lines.size(); ++j) {
             if (j == k) continue;
-            for (const Vec2& p : lines[k].point) clearance = std::min(clearance, nearestRoad({lines[j]}, p.x, p.z).distance);
+            const std::vector<RoadLine> other{lines[j]};
+            for (const Vec2& p : lines[k].point) clearance = std::min(clearance, nearestRoad(other, p.x, p.z).distance);
         }
         lines[k].ramps = clearance - lines[k].halfWidth > kRoadsApart;
     }
@@ -93,6 +94,7 @@ std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line
 
 RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z) {
     RoadNear best;
+    const RoadLine* nearest = nullptr;
     for (const RoadLine& r : roads) {
         for (size_t i = 0; i + 1 < r.point.size(); ++i) {
             const Vec2 a = r.point[i], b = r.point[i + 1];
@@ -103,12 +105,13 @@ RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z) {
             if (d >= best.distance) continue;
             best.distance = d;
             best.along = r.along[i] + t * std::sqrt(len2);
-            best.height = r.heightAt(x, z);
             if (r.rejoins) best.along = std::min(best.along, r.along.back() - best.along);
             best.rejoins = r.rejoins;
             best.ramps = r.ramps;
+            nearest = &r;
         }
     }
+    if (nearest) best.height = nearest->heightAt(x, z);
     return best;
 }
 

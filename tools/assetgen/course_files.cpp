@@ -53,16 +53,20 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
         }
     }
     // Where a road meets the track their edges close in at a sharp angle and can leave a lone
-    // cell of rough between them: that speck is road too.
+    // cell of rough between them: that speck is road too, or track where no road touches it
+    // (a hairpin's leg is track).
     std::vector<uint8_t> filled = map;
     for (int row = 1; row + 1 < kMapCells; ++row) {
         for (int column = 1; column + 1 < kMapCells; ++column) {
             const size_t i = static_cast<size_t>(row) * kMapCells + column;
             if (map[i] != kCellRough) continue;
             const size_t around[4] = {i - 1, i + 1, i - kMapCells, i + kMapCells};
-            bool enclosed = true;
-            for (size_t j : around) enclosed = enclosed && map[j] != kCellRough;
-            if (enclosed) filled[i] = kCellRoad;
+            bool enclosed = true, byRoad = false;
+            for (size_t j : around) {
+                enclosed = enclosed && map[j] != kCellRough;
+                byRoad = byRoad || map[j] == kCellRoad;
+            }
+            if (enclosed) filled[i] = byRoad ? kCellRoad : kCellTrack;
         }
     }
     for (const Hairpin& hairpin : shape.hairpins) addHairpinTeeth(filled, field, line, shape.halfWidth, hairpin);

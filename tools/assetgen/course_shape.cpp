@@ -102,9 +102,15 @@ const std::vector<CourseShape>& courseShapes() {
          3.5, {}, {}, 1.0 / 3, 2.0 / 3, {}, {{12, -1, k45, 7, 10, 3}, {210, -1, k45, 7, 8, 3}}},
         // The crests stand just after corners: items fly straight on out of a corner, off the
         // track, so fewer of them follow the carts over the crests and hit them in the air.
+        // The top and left straights lean a few degrees off the grid's axes: a cart crawling
+        // out of the rough square to a straight meets its edge with both probes of a pair at
+        // once, never steers, and crosses it to the bound. Over six 1024-race sweeps (seeds
+        // 1000 to 22023) the leaning straights lost 387 carts instead of 526, and of the carts
+        // started off the track 205 stayed lost instead of 324. Leaning the bottom straight as
+        // well, or by other amounts, lost more, and the top crest at z 35 to 36 a few more.
         {"f_jump_hill", Theme::future, Relief::jumps,
-         {{30.5, -37, 9}, {30.5, 36, 10}, {-37, 36, 10}, {-37, -37, 10}},
-         3.4, {}, {{12, 36}, {-18, -37}}, 1.0 / 3, 2.0 / 3, {},
+         {{30.5, -37, 9}, {30.5, 33.5, 10}, {-37, 38.5, 10}, {-38.5, -37, 10}},
+         3.4, {}, {{12, 34.5}, {-18, -37}}, 1.0 / 3, 2.0 / 3, {},
          {{12, -1, k45, 9, 10, 3}, {145, -1, k45, 9, 10, 3}, {214, -1, k45, 9, 10, 3}}},
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
          {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10},

@@ -58,7 +58,7 @@ struct CourseShape {
     std::vector<Corner> corners;  // the closed course polygon, in driving order
     double halfWidth;           // centre line to the track edge, kerb included
     std::vector<Vec2> crossings;  // where the track crosses itself on purpose
-    std::vector<Vec2> jumps;      // crests of kickers, on straights along a grid axis
+    std::vector<Vec2> jumps;      // crests of kickers, on straights
     double zone3;                 // lap fractions of zones 3 and 4 from the start line
     double zone4;
     std::vector<Road> roads;      // service roads, run-off roads and car parks off the track

@@ -99,7 +99,7 @@ std::vector<double> stepOf(const Wav& wav, long step) {
 // Into the course selection, on to the countdown, then a race the computer drives for the
 // player. With this seed a dropped item strikes a cart close to the camera.
 constexpr const char* kRaceScript = "2\n1 space\n2\n1 space\n700 space\n";
-constexpr const char* kRaceArgs = "--headless --nodraw --seed 3 --autopilot";
+constexpr const char* kRaceArgs = "--headless --nodraw --seed 8 --autopilot";
 
 class SoundTrackRuns : public ::testing::Test {
 protected:

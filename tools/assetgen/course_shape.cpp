@@ -81,10 +81,16 @@ const std::vector<CourseShape>& courseShapes() {
     // lose several times as many carts. A hairpin's first mouth on the start straight stands
     // level with the front of the grid, the start line between its mouths, so a cart turned
     // round there makes its pass at the next zone.
+    // A cart crawling square at a straight that runs along a grid axis meets its edge with
+    // both probes of a pair at once, never steers, and crosses it to the bound. The beach
+    // side's bottom straight and the jump hill's top and left ones lean off the axes for that;
+    // on the eight road and the overdrive way every leaning tried lost more carts.
     static const std::vector<CourseShape> shapes = {
+        // The bottom straight leans 7 degrees: over seven 1024-race sweeps it lost 92 carts
+        // where the level one lost 153, and 379 of the off-track starts stayed lost, not 429.
         {"i_beach_side", Theme::island, Relief::dunes,
          {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-22, -6, 10},
-          {-26, -22, 10}, {-18, -30, 10}, {5, -30, 10}, {17.1, -37, 10}},
+          {-26, -22, 10}, {-18, -28.5, 10}, {5, -31.5, 10}, {17.1, -37, 10}},
          3.4, {}, {}, 1.0 / 3, 2.0 / 3,
          {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0)},
          {{12, -1, k45, 6, 10, 3}}},
@@ -102,12 +108,10 @@ const std::vector<CourseShape>& courseShapes() {
          3.5, {}, {}, 1.0 / 3, 2.0 / 3, {}, {{12, -1, k45, 7, 10, 3}, {210, -1, k45, 7, 8, 3}}},
         // The crests stand just after corners: items fly straight on out of a corner, off the
         // track, so fewer of them follow the carts over the crests and hit them in the air.
-        // The top and left straights lean a few degrees off the grid's axes: a cart crawling
-        // out of the rough square to a straight meets its edge with both probes of a pair at
-        // once, never steers, and crosses it to the bound. Over six 1024-race sweeps (seeds
-        // 1000 to 22023) the leaning straights lost 387 carts instead of 526, and of the carts
-        // started off the track 205 stayed lost instead of 324. Leaning the bottom straight as
-        // well, or by other amounts, lost more, and the top crest at z 35 to 36 a few more.
+        // The top and left straights lean a few degrees: over six 1024-race sweeps (seeds 1000
+        // to 22023) they lost 387 carts where the square ones lost 526, and 205 of the off-track
+        // starts stayed lost, not 324. Leaning the bottom straight as well, or by other
+        // amounts, lost more, and the top crest at z 35 to 36 a few more.
         {"f_jump_hill", Theme::future, Relief::jumps,
          {{30.5, -37, 9}, {30.5, 33.5, 10}, {-37, 38.5, 10}, {-38.5, -37, 10}},
          3.4, {}, {{12, 34.5}, {-18, -37}}, 1.0 / 3, 2.0 / 3, {},

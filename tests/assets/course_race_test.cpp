@@ -133,7 +133,7 @@ constexpr int kJumpCourse = 3;
 // stays. The turning loops and hairpins bring many wrong-way carts back, not all. These seeds are
 // races in which neither happens, so a failure here is the course's fault: a zone missed, a
 // corner the drivers cannot take, a cart stuck.
-const int kSeeds[5][3] = {{1, 2, 4}, {2, 4, 7}, {3, 4, 5}, {3, 5, 6}, {3, 4, 5}};
+const int kSeeds[5][3] = {{1, 2, 4}, {2, 4, 7}, {3, 4, 5}, {3, 5, 6}, {3, 5, 6}};
 constexpr int kCompareSeed = 5;
 
 }  // namespace
@@ -302,10 +302,9 @@ static void expectNoMoreFailuresThan(const std::string& check, const std::string
 }
 
 // A cart turned to face backwards on the racing line, at 16 points round the lap, must make a
-// pass in the race direction within 1500 frames. Four courses bring every one of them back; the
-// overdrive way still loses one, so for it the figure it reaches now is the most it may lose.
+// pass in the race direction within 1500 frames. Every course brings every one of them back.
 TEST(CourseSweep, WrongWayCartsComeBack) {
-    expectNoMoreFailuresThan("wrongway", "", "runs", 16, "failed", {0, 0, 0, 0, 1});
+    expectNoMoreFailuresThan("wrongway", "", "runs", 16, "failed", {0, 0, 0, 0, 0});
 }
 
 // Whole races from 64 consecutive seeds, every cart under the computer drivers: every cart should
@@ -313,7 +312,7 @@ TEST(CourseSweep, WrongWayCartsComeBack) {
 // few carts thrown off where the track runs close to the bound stay pressed against it, so
 // there the figure each reaches now is the most it may lose.
 TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
-    expectNoMoreFailuresThan("races", "1000 64", "races", 64, "lost", {1, 0, 1, 2, 5});
+    expectNoMoreFailuresThan("races", "1000 64", "races", 64, "lost", {1, 0, 1, 2, 3});
 }
 
 // A cart at rest on off-track points all over the ground, eight headings each, should make a pass
@@ -321,6 +320,6 @@ TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
 // of its speed and one facing away from the track may reach the bound first, so no course
 // manages it yet: the figure each reaches now is the most it may fail.
 TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
-    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {379, 424, 417, 205, 407});
+    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {379, 424, 417, 205, 401});
 }
 #endif

@@ -52,9 +52,10 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
             map[static_cast<size_t>(row) * kMapCells + column] = value;
         }
     }
+    for (const Hairpin& hairpin : shape.hairpins) addHairpinTeeth(map, field, line, shape.halfWidth, hairpin);
     // Where a road meets the track their edges close in at a sharp angle and can leave a lone
-    // cell of rough between them: that speck is road too, or track where no road touches it
-    // (a hairpin's leg is track).
+    // cell of rough between them, and so can a tooth's slanting edge: that speck is road too,
+    // or track where no road touches it (a hairpin's leg is track).
     std::vector<uint8_t> filled = map;
     for (int row = 1; row + 1 < kMapCells; ++row) {
         for (int column = 1; column + 1 < kMapCells; ++column) {
@@ -69,7 +70,6 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
             if (enclosed) filled[i] = byRoad ? kCellRoad : kCellTrack;
         }
     }
-    for (const Hairpin& hairpin : shape.hairpins) addHairpinTeeth(filled, field, line, shape.halfWidth, hairpin);
     const std::vector<bool> lane = fenceLaneCells(filled);
     for (size_t i = 0; i < filled.size(); ++i) {
         if (lane[i]) filled[i] = kCellFenceLane;

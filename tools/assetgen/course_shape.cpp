@@ -84,7 +84,8 @@ const std::vector<CourseShape>& courseShapes() {
     // A cart crawling square at a straight that runs along a grid axis meets its edge with
     // both probes of a pair at once, never steers, and crosses it to the bound. The beach
     // side's bottom straight and the jump hill's top and left ones lean off the axes for that;
-    // on the eight road and the overdrive way every leaning tried lost more carts.
+    // on the eight road every leaning tried lost more carts, and on the overdrive way all but
+    // one small one.
     static const std::vector<CourseShape> shapes = {
         // The bottom straight leans 7 degrees: over seven 1024-race sweeps it lost 92 carts
         // where the level one lost 153, and 379 of the off-track starts stayed lost, not 429.
@@ -116,8 +117,11 @@ const std::vector<CourseShape>& courseShapes() {
          {{30.5, -37, 9}, {30.5, 33.5, 10}, {-37, 38.5, 10}, {-38.5, -37, 10}},
          3.4, {}, {{12, 34.5}, {-18, -37}}, 1.0 / 3, 2.0 / 3, {},
          {{12, -1, k45, 9, 10, 3}, {145, -1, k45, 9, 10, 3}, {214, -1, k45, 9, 10, 3}}},
+        // The straight up from (-8.5, 6) leans one degree: over nine 1024-race sweeps it lost
+        // 506 carts where the square one lost 634, and brought back every wrong-way cart of
+        // the sweep. With that corner at x -9 the course lost five times as many.
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
-         {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8, 6, 10},
+         {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8.5, 6, 10},
           {-8, 34, 9}, {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
          3.3, {}, {}, 1.0 / 3, 2.0 / 3,
          {}, {{126, -1, k45, 7, 8, 3}, {266, -1, k45, 7, 9, 3}}},

@@ -318,8 +318,11 @@ TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
 // A cart at rest on off-track points all over the ground, eight headings each, should make a pass
 // in the race direction within 1500 frames. A cart far out crawls through the rough at a third
 // of its speed and one facing away from the track may reach the bound first, so no course
-// manages it yet: the figure each reaches now is the most it may fail.
+// manages it yet: the figure each reaches now is the most it may fail. The same again on a
+// lattice shifted by half its spacing with every heading turned by 22.5 degrees, so that a course
+// cannot get better on the one lattice alone.
 TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
     expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {379, 424, 417, 205, 401});
+    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {264, 297, 246, 110, 225});
 }
 #endif

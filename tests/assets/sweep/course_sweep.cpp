@@ -4,9 +4,12 @@
 //   races    DATA STEM FIRST_SEED COUNT   whole races from consecutive seeds, all eight carts
 //                                          under the computer drivers; every cart must make its
 //                                          ten passes within 7000 frames
-//   anywhere DATA STEM                     one cart at rest on off-track points all over the
+//   anywhere DATA STEM [SHIFT [TURN]]      one cart at rest on off-track points all over the
 //                                          ground, eight headings each; it must make a pass in
-//                                          the race direction within 1500 frames
+//                                          the race direction within 1500 frames. SHIFT moves
+//                                          the lattice of points (units, both axes) and TURN
+//                                          every heading (radians), to tell a course that
+//                                          brings carts back from one that suits the lattice
 //   wrongway DATA STEM                     one cart at rest on the racing line facing backwards
 //                                          at 16 points round the lap; the same
 //   path DATA STEM X Z HEADING DRIVER [SEED]  one such run, the cart's pose every frame (the
@@ -235,15 +238,15 @@ int report(const char* kind, const char* stem, int runs, int points, const std::
 
 // Off-track points: a square lattice over the ground inside the bound, keeping those more than
 // 5 units from the reference lap.
-int checkAnywhere(const CourseData& course, const char* stem) {
+int checkAnywhere(const CourseData& course, const char* stem, double shift, double turn) {
     RaceRun line;
     if (!referenceLine(course, line)) {
         std::printf("summary anywhere %s no reference lap\n", stem);
         return 1;
     }
     std::vector<float> px, pz;
-    for (double z = -42; z <= 42.01; z += 6) {
-        for (double x = -42; x <= 42.01; x += 6) {
+    for (double z = -42 + shift; z <= 42.01; z += 6) {
+        for (double x = -42 + shift; x <= 42.01; x += 6) {
             double nearest = 1e9;
             for (size_t i = 0; i < line.lineX.size(); ++i)
                 nearest = std::min(nearest, std::hypot(line.lineX[i] - x, line.lineZ[i] - z));
@@ -259,7 +262,7 @@ int checkAnywhere(const CourseData& course, const char* stem) {
         for (int k = 0; k < 8; ++k) {
             x.push_back(px[p]);
             z.push_back(pz[p]);
-            heading.push_back(static_cast<float>(k * kPi / 4));
+            heading.push_back(static_cast<float>(k * kPi / 4 + turn));
         }
     }
     std::vector<int> frames(x.size());
@@ -299,7 +302,8 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr,
                      "usage: plonko_course_sweep races DATA STEM FIRST_SEED COUNT\n"
-                     "       plonko_course_sweep anywhere|wrongway DATA STEM\n");
+                     "       plonko_course_sweep anywhere DATA STEM [SHIFT [TURN]]\n"
+                     "       plonko_course_sweep wrongway DATA STEM\n");
         return 2;
     }
     const std::string kind = argv[1], dir = argv[2], stem = argv[3];
@@ -329,8 +333,16 @@ int main(int argc, char** argv) {
         std::printf("# frames %d\n", frames);
         return frames > 0 ? 0 : 1;
     }
-    if (kind == "anywhere") return checkAnywhere(*course, stem.c_str());
+    if (kind == "anywhere" && argc <= 6) {
+        const double shift = argc > 4 ? std::strtod(argv[4], nullptr) : 0.0;
+        const double turn = argc > 5 ? std::strtod(argv[5], nullptr) : 0.0;
+        if (shift < 0 || shift >= 6) {
+            std::fprintf(stderr, "plonko_course_sweep: the lattice shift must be at least 0 and under 6\n");
+            return 2;
+        }
+        return checkAnywhere(*course, stem.c_str(), shift, turn);
+    }
     if (kind == "wrongway") return checkWrongWay(*course, stem.c_str());
-    std::fprintf(stderr, "plonko_course_sweep: unknown check %s\n", kind.c_str());
+    std::fprintf(stderr, "plonko_course_sweep: unknown check %s, or the wrong number of arguments for it\n", kind.c_str());
     return 2;
 }

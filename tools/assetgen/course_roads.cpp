@@ -69,8 +69,7 @@ std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line
         double clearance = 1e9;
         for (size_t j = 0; j < lines.size(); ++j) {
             if (j == k) continue;
-            const std::vector<RoadLine> other{lines[j]};
-            for (const Vec2& p : lines[k].point) clearance = std::min(clearance, nearestRoad(other, p.x, p.z).distance);
+            for (const Vec2& p : lines[k].point) clearance = std::min(clearance, beyondRoadEdge(lines[j], p.x, p.z));
         }
         lines[k].ramps = clearance - lines[k].halfWidth > kRoadsApart;
     }
@@ -92,24 +91,46 @@ std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line
     return lines;
 }
 
+namespace {
+
+// The point of one road nearest to (x, z): how far beyond its edge, and how far along it from
+// its mouth (the nearer one of a hairpin).
+struct OnRoad {
+    double distance = 1e9;
+    double along = 0;
+};
+
+OnRoad nearestOnRoad(const RoadLine& r, double x, double z) {
+    OnRoad best;
+    for (size_t i = 0; i + 1 < r.point.size(); ++i) {
+        const Vec2 a = r.point[i], b = r.point[i + 1];
+        const double sx = b.x - a.x, sz = b.z - a.z;
+        const double len2 = sx * sx + sz * sz;
+        const double t = len2 > 0 ? std::clamp(((x - a.x) * sx + (z - a.z) * sz) / len2, 0.0, 1.0) : 0.0;
+        const double d = std::hypot(x - a.x - sx * t, z - a.z - sz * t) - r.halfWidth;
+        if (d >= best.distance) continue;
+        best.distance = d;
+        best.along = r.along[i] + t * std::sqrt(len2);
+    }
+    if (r.rejoins) best.along = std::min(best.along, r.along.back() - best.along);
+    return best;
+}
+
+}  // namespace
+
+double beyondRoadEdge(const RoadLine& road, double x, double z) { return nearestOnRoad(road, x, z).distance; }
+
 RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z) {
     RoadNear best;
     const RoadLine* nearest = nullptr;
     for (const RoadLine& r : roads) {
-        for (size_t i = 0; i + 1 < r.point.size(); ++i) {
-            const Vec2 a = r.point[i], b = r.point[i + 1];
-            const double sx = b.x - a.x, sz = b.z - a.z;
-            const double len2 = sx * sx + sz * sz;
-            const double t = len2 > 0 ? std::clamp(((x - a.x) * sx + (z - a.z) * sz) / len2, 0.0, 1.0) : 0.0;
-            const double d = std::hypot(x - a.x - sx * t, z - a.z - sz * t) - r.halfWidth;
-            if (d >= best.distance) continue;
-            best.distance = d;
-            best.along = r.along[i] + t * std::sqrt(len2);
-            if (r.rejoins) best.along = std::min(best.along, r.along.back() - best.along);
-            best.rejoins = r.rejoins;
-            best.ramps = r.ramps;
-            nearest = &r;
-        }
+        const OnRoad on = nearestOnRoad(r, x, z);
+        if (on.distance >= best.distance) continue;
+        best.distance = on.distance;
+        best.along = on.along;
+        best.rejoins = r.rejoins;
+        best.ramps = r.ramps;
+        nearest = &r;
     }
     if (nearest) best.height = nearest->heightAt(x, z);
     return best;
@@ -164,7 +185,7 @@ std::vector<std::string> checkRoads(const CourseShape& shape, const CentreLine& 
                 }
                 for (size_t j = 0; j < roads.size() && !reported; ++j) {
                     if (j == k) continue;
-                    const double d = nearestRoad({roads[j]}, p.x, p.z).distance - r.halfWidth;
+                    const double d = beyondRoadEdge(roads[j], p.x, p.z) - r.halfWidth;
                     if (d < kGap) {
                         std::snprintf(text, sizeof text, "roads %zu and %zu come within %.1f at (%.1f, %.1f)", k, j, d, p.x, p.z);
                         problems.push_back(text);

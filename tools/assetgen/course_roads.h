@@ -40,6 +40,8 @@ constexpr double kRoadsApart = 18.0;
 
 std::vector<RoadLine> roadLines(const CourseShape& shape, const CentreLine& line);
 RoadNear nearestRoad(const std::vector<RoadLine>& roads, double x, double z);
+// How far (x, z) lies beyond one road's edge (negative on it).
+double beyondRoadEdge(const RoadLine& road, double x, double z);
 
 // The rules a course's roads must keep, one line per broken rule: a road meets the track only at
 // its mouth (its first corner; a hairpin also at its last) and keeps clear of it and of the other

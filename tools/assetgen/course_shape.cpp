@@ -89,12 +89,14 @@ const std::vector<CourseShape>& courseShapes() {
     static const std::vector<CourseShape> shapes = {
         // The bottom straight leans 7 degrees: over seven 1024-race sweeps it lost 92 carts
         // where the level one lost 153, and 379 of the off-track starts stayed lost, not 429.
+        // The start-straight hairpin's legs are 11 long, not 10: as many race carts lost over
+        // ten 1024-race sweeps, a seventh fewer off-track starts stranded on three lattices.
         {"i_beach_side", Theme::island, Relief::dunes,
          {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-22, -6, 10},
           {-26, -22, 10}, {-18, -28.5, 10}, {5, -31.5, 10}, {17.1, -37, 10}},
          3.4, {}, {}, 1.0 / 3, 2.0 / 3,
          {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0)},
-         {{12, -1, k45, 6, 10, 3}}},
+         {{12, -1, k45, 6, 11, 3}}},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise. Carts thrown off the left lobe
         // are brought back by the fence lane and its exits: with a narrow road along the top

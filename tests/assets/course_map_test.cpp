@@ -29,6 +29,7 @@ struct CourseCase {
     double steepestStep;  // largest height change between neighbouring track cells
     int turningLoops;     // roads off the track that end in a ring
     int hairpins;         // roads beside the track that rejoin it, drawn as track
+    double laneLean;      // how far the fence lane's inner edge leans either way of 3 units
 };
 
 void PrintTo(const CourseCase& c, std::ostream* os) { *os << c.stem; }
@@ -225,7 +226,7 @@ TEST_P(Courses, EveryRoadLeadsToTheTrack) {
 
 // The fence lane turns a cart that crawled off across the rough along the bound instead of
 // leaving it pressed there, and its exits send it on inward: ordinary ground only in the 3 units
-// inside the bound and on the exit stubs, which reach at most 14 units on at 45 degrees from
+// (up to 4.5 where its edge leans) inside the bound and on the exit stubs, which reach at most 14 units on at 45 degrees from
 // the lane's centre line; none of it within 6.5 units of the track or a road (a driver on the
 // track must never see it); on every course some of it, and some exits.
 TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
@@ -251,6 +252,46 @@ TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
     }
     EXPECT_GT(laneCells, 1000);
     EXPECT_GT(exitCells, 0);
+}
+
+// The lane's inner edge: 3 units from the bound along a plain lane; where it leans, a sawtooth
+// of 16 units along each side (measured anticlockwise from a corner) between 3 - lean and
+// 3 + lean, so a cart crawling square at it meets it with one probe first. Measured inward from
+// the bound on all four sides clear of the corners, wherever the lane touches the bound; stubs
+// (deeper than 4.5 units) are left out. The clearance from the track and the cuts make some
+// places shallower, so most places, not all, must match, and almost none may run deeper.
+TEST_P(Courses, FenceLaneEdgeLeansWhereTheCourseSaysSo) {
+    const double lean = GetParam().laneLean;
+    auto width = [lean](double x, double z) {
+        const bool bySide = 44.0 - std::fabs(x) < 44.0 - std::fabs(z);
+        const double along = bySide ? (x > 0 ? z : -z) : (z > 0 ? -x : x);
+        const double phase = (along + 44.0) / 16.0;
+        return 3.0 - lean + 2 * lean * (phase - std::floor(phase));
+    };
+    const int outer = static_cast<int>((44.0 + 60.0) / kCell) - 1;  // last cell wholly inside +44
+    const int outerLow = static_cast<int>(std::ceil((-44.0 + 60.0) / kCell));  // first inside -44
+    int places = 0, matching = 0, deeper = 0;
+    for (int side = 0; side < 4; ++side) {
+        for (int t = 0; t < kN; ++t) {
+            if (std::fabs(cellCentre(t)) > 40.0) continue;  // clear of the corners
+            const int start = side % 2 == 0 ? outer : outerLow, step = side % 2 == 0 ? -1 : 1;
+            auto lane = [&](int k) {
+                return course->courseMap[side < 2 ? cellIndex(k, t) : cellIndex(t, k)] == kFenceLaneCell;
+            };
+            if (!lane(start)) continue;
+            int k = start;
+            while (lane(k + step)) k += step;
+            const double depth = (std::abs(k - start) + 1) * kCell;
+            if (depth >= 4.6 + kCell) continue;
+            const double expected = side < 2 ? width(cellCentre(start), cellCentre(t)) : width(cellCentre(t), cellCentre(start));
+            ++places;
+            matching += std::fabs(depth - expected) <= kCell;
+            deeper += depth > expected + kCell;
+        }
+    }
+    ASSERT_GT(places, 80) << "too little lane along the bound to measure";
+    EXPECT_GT(matching, places * 45 / 100) << "the lane's edge does not follow its width";
+    EXPECT_LT(deeper, places * 15 / 100) << "the lane runs deeper than its width";
 }
 
 // Holes in the driveable region: a plain circuit has one (its infield), a figure-eight two, and
@@ -299,9 +340,9 @@ TEST_P(Courses, TrackSurfaceIsSmooth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Courses,
-                         ::testing::Values(CourseCase{"i_beach_side", false, 0.06, 1, 1},
-                                           CourseCase{"i_eight_road", true, 0.06, 0, 2},
-                                           CourseCase{"f_high_speed_link", false, 0.06, 0, 2},
-                                           CourseCase{"f_jump_hill", false, 0.12, 0, 3},
-                                           CourseCase{"h_overdrive_way", false, 0.06, 0, 2}),
+                         ::testing::Values(CourseCase{"i_beach_side", false, 0.06, 1, 1, 0},
+                                           CourseCase{"i_eight_road", true, 0.06, 0, 2, 0},
+                                           CourseCase{"f_high_speed_link", false, 0.06, 0, 2, 0},
+                                           CourseCase{"f_jump_hill", false, 0.12, 0, 3, 0},
+                                           CourseCase{"h_overdrive_way", false, 0.06, 0, 2, 1.5}),
                          [](const auto& info) { return std::string(info.param.stem); });

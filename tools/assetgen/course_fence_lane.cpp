@@ -80,16 +80,27 @@ std::vector<Exit> laneExits() {
     return exits;
 }
 
+// How wide the band is at a point near the bound: the nearer side decides, and the place along
+// it is measured anticlockwise round the course.
+double bandWidth(double x, double z, double lean) {
+    if (lean == 0) return kFenceLaneWidth;
+    const bool bySide = kBound - std::fabs(x) < kBound - std::fabs(z);
+    const double along = bySide ? (x > 0 ? z : -z) : (z > 0 ? -x : x);
+    const double phase = (along + kBound) / kFenceLaneLeanPeriod;
+    return kFenceLaneWidth - lean + 2 * lean * (phase - std::floor(phase));
+}
+
 }  // namespace
 
-std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map) {
+std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map, double lean) {
     const std::vector<bool> clear = clearCells(map);
     std::vector<bool> lane(map.size(), false);
     for (int row = 0; row < kMapCells; ++row) {
         for (int column = 0; column < kMapCells; ++column) {
-            const double outward = std::max(std::fabs(mapCellCentre(column)), std::fabs(mapCellCentre(row)));
+            const double x = mapCellCentre(column), z = mapCellCentre(row);
+            const double outward = std::max(std::fabs(x), std::fabs(z));
             const size_t i = static_cast<size_t>(row) * kMapCells + column;
-            lane[i] = clear[i] && outward > kBound - kFenceLaneWidth;
+            lane[i] = clear[i] && outward > kBound - bandWidth(x, z, lean);
         }
     }
     for (const Exit& e : laneExits()) {

@@ -16,7 +16,12 @@ constexpr double kFenceLaneClearance = 6.5;
 constexpr double kFenceLaneExitGap = 6.0;      // length of the lane cut away beyond each stub
 constexpr double kFenceLaneExitLength = 14.0;  // of a stub, at most (the clearance ends it sooner)
 
+// A leaning lane edge: the band's width runs as a sawtooth along each side, from
+// kFenceLaneWidth - lean up to kFenceLaneWidth + lean over every kFenceLaneLeanPeriod units.
+constexpr double kFenceLaneLeanPeriod = 16.0;
+
 // True for the cells of the fence lane in a finished course map (kMapCells square), computed
-// from the map itself: the band inside the bound and the exit stubs, less everything within the
-// clearance of ordinary ground inside the bound.
-std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map);
+// from the map itself: the band inside the bound (its inner edge leaning by `lean`, 0 for a
+// straight one) and the exit stubs, less everything within the clearance of ordinary ground
+// inside the bound.
+std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map, double lean = 0);

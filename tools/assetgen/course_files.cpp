@@ -70,7 +70,7 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
             if (enclosed) filled[i] = byRoad ? kCellRoad : kCellTrack;
         }
     }
-    const std::vector<bool> lane = fenceLaneCells(filled);
+    const std::vector<bool> lane = fenceLaneCells(filled, shape.laneLean);
     for (size_t i = 0; i < filled.size(); ++i) {
         if (lane[i]) filled[i] = kCellFenceLane;
     }

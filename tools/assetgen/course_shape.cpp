@@ -121,12 +121,16 @@ const std::vector<CourseShape>& courseShapes() {
          {{12, -1, k45, 9, 10, 3}, {145, -1, k45, 9, 10, 3}, {214, -1, k45, 9, 10, 3}}},
         // The straight up from (-8.5, 6) leans one degree: over nine 1024-race sweeps it lost
         // 506 carts where the square one lost 634, and brought back every wrong-way cart of
-        // the sweep. With that corner at x -9 the course lost five times as many.
+        // the sweep. With that corner at x -9 the course lost five times as many. Its fence
+        // lane's inner edge leans as a sawtooth 1.5 either way of 3 units: over eight 1024-race
+        // sweeps it lost 404 carts where the straight edge lost 444, every sweep as few or
+        // fewer, and 384 of the off-track starts stayed lost, not 401. Periods of 12, 20 or 24
+        // units were worse or no better, and on the other courses it stranded more starts.
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
          {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8.5, 6, 10},
           {-8, 34, 9}, {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
          3.3, {}, {}, 1.0 / 3, 2.0 / 3,
-         {}, {{126, -1, k45, 7, 8, 3}, {266, -1, k45, 7, 9, 3}}},
+         {}, {{126, -1, k45, 7, 8, 3}, {266, -1, k45, 7, 9, 3}}, 1.5},
     };
     return shapes;
 }

@@ -30,6 +30,7 @@ struct CourseCase {
     int turningLoops;     // roads off the track that end in a ring
     int hairpins;         // roads beside the track that rejoin it, drawn as track
     double laneLean;      // how far the fence lane's inner edge leans either way of 3 units
+    double lanePeriod;    // and over how many units along a side it runs from shallow to deep
 };
 
 void PrintTo(const CourseCase& c, std::ostream* os) { *os << c.stem; }
@@ -255,22 +256,24 @@ TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
 }
 
 // The lane's inner edge: 3 units from the bound along a plain lane; where it leans, a sawtooth
-// of 16 units along each side (measured anticlockwise from a corner) between 3 - lean and
+// along each side (its period measured anticlockwise from a corner) between 3 - lean and
 // 3 + lean, so a cart crawling square at it meets it with one probe first. Measured inward from
 // the bound on all four sides clear of the corners, wherever the lane touches the bound; stubs
 // (deeper than 4.5 units) are left out. The clearance from the track and the cuts make some
 // places shallower, so most places, not all, must match, and almost none may run deeper.
 TEST_P(Courses, FenceLaneEdgeLeansWhereTheCourseSaysSo) {
-    const double lean = GetParam().laneLean;
-    auto width = [lean](double x, double z) {
+    const double lean = GetParam().laneLean, period = GetParam().lanePeriod;
+    auto width = [lean, period](double x, double z) {
         const bool bySide = 44.0 - std::fabs(x) < 44.0 - std::fabs(z);
         const double along = bySide ? (x > 0 ? z : -z) : (z > 0 ? -x : x);
-        const double phase = (along + 44.0) / 16.0;
+        const double phase = (along + 44.0) / period;
         return 3.0 - lean + 2 * lean * (phase - std::floor(phase));
     };
     const int outer = static_cast<int>((44.0 + 60.0) / kCell) - 1;  // last cell wholly inside +44
     const int outerLow = static_cast<int>(std::ceil((-44.0 + 60.0) / kCell));  // first inside -44
     int places = 0, matching = 0, deeper = 0;
+    double deepHalf = 0, shallowHalf = 0;  // summed depths where the sawtooth is past / short of 3
+    int deepPlaces = 0;
     for (int side = 0; side < 4; ++side) {
         for (int t = 0; t < kN; ++t) {
             if (std::fabs(cellCentre(t)) > 40.0) continue;  // clear of the corners
@@ -287,11 +290,22 @@ TEST_P(Courses, FenceLaneEdgeLeansWhereTheCourseSaysSo) {
             ++places;
             matching += std::fabs(depth - expected) <= kCell;
             deeper += depth > expected + kCell;
+            if (expected > 3.0) {
+                deepHalf += depth;
+                ++deepPlaces;
+            } else {
+                shallowHalf += depth;
+            }
         }
     }
     ASSERT_GT(places, 80) << "too little lane along the bound to measure";
     EXPECT_GT(matching, places * 45 / 100) << "the lane's edge does not follow its width";
     EXPECT_LT(deeper, places * 15 / 100) << "the lane runs deeper than its width";
+    // A lean of half a unit is about one cell, inside the tolerance above: the lane must also
+    // run deeper on average where its sawtooth is deep.
+    if (lean > 0 && deepPlaces > 0 && deepPlaces < places) {
+        EXPECT_GT(deepHalf / deepPlaces - shallowHalf / (places - deepPlaces), 0.2) << "the edge does not lean";
+    }
 }
 
 // Holes in the driveable region: a plain circuit has one (its infield), a figure-eight two, and
@@ -340,9 +354,9 @@ TEST_P(Courses, TrackSurfaceIsSmooth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Courses,
-                         ::testing::Values(CourseCase{"i_beach_side", false, 0.06, 1, 1, 0},
-                                           CourseCase{"i_eight_road", true, 0.06, 0, 2, 0},
-                                           CourseCase{"f_high_speed_link", false, 0.06, 0, 2, 0},
-                                           CourseCase{"f_jump_hill", false, 0.12, 0, 3, 0},
-                                           CourseCase{"h_overdrive_way", false, 0.06, 0, 2, 1.5}),
+                         ::testing::Values(CourseCase{"i_beach_side", false, 0.06, 1, 1, 0.5, 8},
+                                           CourseCase{"i_eight_road", true, 0.06, 0, 2, 0, 16},
+                                           CourseCase{"f_high_speed_link", false, 0.06, 0, 2, 0, 16},
+                                           CourseCase{"f_jump_hill", false, 0.12, 0, 3, 0, 16},
+                                           CourseCase{"h_overdrive_way", false, 0.06, 0, 2, 1.5, 16}),
                          [](const auto& info) { return std::string(info.param.stem); });

@@ -82,17 +82,17 @@ std::vector<Exit> laneExits() {
 
 // How wide the band is at a point near the bound: the nearer side decides, and the place along
 // it is measured anticlockwise round the course.
-double bandWidth(double x, double z, double lean) {
-    if (lean == 0) return kFenceLaneWidth;
+double bandWidth(double x, double z, LaneLean lean) {
+    if (lean.depth == 0) return kFenceLaneWidth;
     const bool bySide = kBound - std::fabs(x) < kBound - std::fabs(z);
     const double along = bySide ? (x > 0 ? z : -z) : (z > 0 ? -x : x);
-    const double phase = (along + kBound) / kFenceLaneLeanPeriod;
-    return kFenceLaneWidth - lean + 2 * lean * (phase - std::floor(phase));
+    const double phase = (along + kBound) / lean.period;
+    return kFenceLaneWidth - lean.depth + 2 * lean.depth * (phase - std::floor(phase));
 }
 
 }  // namespace
 
-std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map, double lean) {
+std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map, LaneLean lean) {
     const std::vector<bool> clear = clearCells(map);
     std::vector<bool> lane(map.size(), false);
     for (int row = 0; row < kMapCells; ++row) {

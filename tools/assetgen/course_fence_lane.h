@@ -17,11 +17,14 @@ constexpr double kFenceLaneExitGap = 6.0;      // length of the lane cut away be
 constexpr double kFenceLaneExitLength = 14.0;  // of a stub, at most (the clearance ends it sooner)
 
 // A leaning lane edge: the band's width runs as a sawtooth along each side, from
-// kFenceLaneWidth - lean up to kFenceLaneWidth + lean over every kFenceLaneLeanPeriod units.
-constexpr double kFenceLaneLeanPeriod = 16.0;
+// kFenceLaneWidth - depth up to kFenceLaneWidth + depth over every `period` units, measured
+// anticlockwise from a corner. A depth of 0 is a straight edge.
+struct LaneLean {
+    double depth = 0;
+    double period = 16;
+};
 
 // True for the cells of the fence lane in a finished course map (kMapCells square), computed
-// from the map itself: the band inside the bound (its inner edge leaning by `lean`, 0 for a
-// straight one) and the exit stubs, less everything within the clearance of ordinary ground
-// inside the bound.
-std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map, double lean = 0);
+// from the map itself: the band inside the bound (its inner edge leaning as `lean` says) and
+// the exit stubs, less everything within the clearance of ordinary ground inside the bound.
+std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map, LaneLean lean = {});

@@ -91,12 +91,15 @@ const std::vector<CourseShape>& courseShapes() {
         // where the level one lost 153, and 379 of the off-track starts stayed lost, not 429.
         // The start-straight hairpin's legs are 11 long, not 10: as many race carts lost over
         // ten 1024-race sweeps, a seventh fewer off-track starts stranded on three lattices.
+        // Its fence lane leans half a unit either way every 8 units: 106 carts lost over eight
+        // 1024-race sweeps where the straight edge lost 114, and 300 off-track starts stranded,
+        // not 327; leans of 0.75 to 1.25 did about as well, periods of 6, 12 or 16 worse.
         {"i_beach_side", Theme::island, Relief::dunes,
          {{30.5, -37, 9}, {30.5, 16, 12}, {10, 26, 12}, {-16, 22, 12}, {-26, 6, 10}, {-22, -6, 10},
           {-26, -22, 10}, {-18, -28.5, 10}, {5, -31.5, 10}, {17.1, -37, 10}},
          3.4, {}, {}, 1.0 / 3, 2.0 / 3,
          {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0)},
-         {{12, -1, k45, 6, 11, 3}}},
+         {{12, -1, k45, 6, 11, 3}}, {0.5, 8}},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise. Carts thrown off the left lobe
         // are brought back by the fence lane and its exits: with a narrow road along the top
@@ -125,12 +128,12 @@ const std::vector<CourseShape>& courseShapes() {
         // lane's inner edge leans as a sawtooth 1.5 either way of 3 units: over eight 1024-race
         // sweeps it lost 404 carts where the straight edge lost 444, every sweep as few or
         // fewer, and 384 of the off-track starts stayed lost, not 401. Periods of 12, 20 or 24
-        // units were worse or no better, and on the other courses it stranded more starts.
+        // units were worse or no better.
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
          {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8.5, 6, 10},
           {-8, 34, 9}, {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
          3.3, {}, {}, 1.0 / 3, 2.0 / 3,
-         {}, {{126, -1, k45, 7, 8, 3}, {266, -1, k45, 7, 9, 3}}, 1.5},
+         {}, {{126, -1, k45, 7, 8, 3}, {266, -1, k45, 7, 9, 3}}, {1.5, 16}},
     };
     return shapes;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "course_fence_lane.h"
+
 struct Vec2 {
     double x = 0;
     double z = 0;
@@ -63,7 +65,7 @@ struct CourseShape {
     double zone4;
     std::vector<Road> roads;      // service roads, run-off roads and car parks off the track
     std::vector<Hairpin> hairpins;  // roads beside straights that rejoin the track, in lap order
-    double laneLean = 0;            // how far the fence lane's inner edge leans (see fenceLaneCells)
+    LaneLean laneLean;              // the fence lane's inner edge (see fenceLaneCells)
 };
 
 // The centre line sampled densely: points every ~0.25 units, their distance along the lap and

@@ -227,9 +227,10 @@ TEST_P(Courses, EveryRoadLeadsToTheTrack) {
 
 // The fence lane turns a cart that crawled off across the rough along the bound instead of
 // leaving it pressed there, and its exits send it on inward: ordinary ground only in the 3 units
-// (up to 4.5 where its edge leans) inside the bound and on the exit stubs, which reach at most 14 units on at 45 degrees from
-// the lane's centre line; none of it within 6.5 units of the track or a road (a driver on the
-// track must never see it); on every course some of it, and some exits.
+// (up to 4.5 where its edge leans) inside the bound and on the exit stubs, which reach at most
+// 14 units on at 45 degrees from the lane's centre line; none of it within 6.5 units of the
+// track or a road (a driver on the track must never see it); on every course some of it, and
+// some exits.
 TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
     const int reach = static_cast<int>(std::ceil(6.5 / kCell));
     const double deepest = 44.0 - 1.5 - 14.0 * std::sqrt(0.5) - 1.5;

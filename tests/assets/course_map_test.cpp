@@ -242,7 +242,8 @@ TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
         const double outward = std::max(std::fabs(cellCentre(c)), std::fabs(cellCentre(r)));
         ASSERT_GT(outward, deepest) << "lane cell away from the bound at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
         ASSERT_LT(outward, 44.0) << "lane cell beyond the bound at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
-        exitCells += outward < 41.0;
+        // Deeper than the lane's own band, leaning edge included: only an exit stub reaches in there.
+        exitCells += outward < 41.0 - GetParam().laneLean;
         ASSERT_FALSE(track[i]) << "the lane joins the track at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
         for (int dr = -reach; dr <= reach; ++dr) {
             for (int dc = -reach; dc <= reach; ++dc) {

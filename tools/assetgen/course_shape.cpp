@@ -107,11 +107,11 @@ const std::vector<CourseShape>& courseShapes() {
         {"i_eight_road", Theme::island, Relief::eight,
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
          3.3, {{0, 4}}, {}, 0.30, 0.80,
-         {}, {{136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}},
+         {}, {{136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}, {}},
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
           {-37, -28, 12}, {-20, -37.5, 12}},
-         3.5, {}, {}, 1.0 / 3, 2.0 / 3, {}, {{12, -1, k45, 7, 10, 3}, {210, -1, k45, 7, 8, 3}}},
+         3.5, {}, {}, 1.0 / 3, 2.0 / 3, {}, {{12, -1, k45, 7, 10, 3}, {210, -1, k45, 7, 8, 3}}, {}},
         // The crests stand just after corners: items fly straight on out of a corner, off the
         // track, so fewer of them follow the carts over the crests and hit them in the air.
         // The top and left straights lean a few degrees: over six 1024-race sweeps (seeds 1000
@@ -121,7 +121,7 @@ const std::vector<CourseShape>& courseShapes() {
         {"f_jump_hill", Theme::future, Relief::jumps,
          {{30.5, -37, 9}, {30.5, 33.5, 10}, {-37, 38.5, 10}, {-38.5, -37, 10}},
          3.4, {}, {{12, 34.5}, {-18, -37}}, 1.0 / 3, 2.0 / 3, {},
-         {{12, -1, k45, 9, 10, 3}, {145, -1, k45, 9, 10, 3}, {214, -1, k45, 9, 10, 3}}},
+         {{12, -1, k45, 9, 10, 3}, {145, -1, k45, 9, 10, 3}, {214, -1, k45, 9, 10, 3}}, {}},
         // The straight up from (-8.5, 6) leans one degree: over nine 1024-race sweeps it lost
         // 506 carts where the square one lost 634, and brought back every wrong-way cart of
         // the sweep. With that corner at x -9 the course lost five times as many. Its fence

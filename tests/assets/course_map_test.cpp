@@ -186,17 +186,34 @@ TEST_P(Courses, EveryZoneBandCutsTheWholeTrack) {
 // or the bound), and within the reach of a driver's longest probe, 6 units, of any track cell
 // there is only track or rough: a driver never sees ordinary ground beyond the rough band,
 // which would pull it off the course. A road that collects carts at the bound runs along it,
-// the bound on its centre line, so its cells reach past the bound by its half width.
+// the bound on its centre line, so its cells reach past the bound by its half width. A hairpin
+// may run out through the bound, so that a cart sliding along it sees the hairpin's road: past
+// 42 units from the centre there is only such ground, each piece of it reaching beyond the bound,
+// and none further out than a probe looks from the bound.
 TEST_P(Courses, TrackIsEnclosedByRoughWiderThanTheDriversLook) {
     const int reach = static_cast<int>(std::ceil(6.0 / kCell));
+    const auto outward = [](int i) { return std::max(std::fabs(cellCentre(i % kN)), std::fabs(cellCentre(i / kN))); };
+    const auto outerTrack = [&](int i) {
+        return track[i] && course->courseMap[i] != kRoadCell && outward(i) > 42.0;
+    };
+    int pieces = 0;
+    const std::vector<int> piece = components(0, 0, kN - 1, kN - 1, outerTrack, pieces);
+    std::vector<bool> throughBound(static_cast<size_t>(pieces), false);
+    for (int i = 0; i < kN * kN; ++i) {
+        if (piece[i] >= 0 && outward(i) > 44.0) throughBound[static_cast<size_t>(piece[i])] = true;
+    }
     int trackCells = 0;
     for (int i = 0; i < kN * kN; ++i) {
         if (!track[i]) continue;
         ++trackCells;
         const int c = i % kN, r = i / kN;
-        const double bound = course->courseMap[i] == kRoadCell ? 44.0 + 1.6 : 42.0;
+        const double bound = course->courseMap[i] == kRoadCell ? 44.0 + 1.6 : 44.0 + 6.0;
         ASSERT_LE(std::fabs(cellCentre(c)), bound) << "driveable cell outside the bound at column " << c;
         ASSERT_LE(std::fabs(cellCentre(r)), bound) << "driveable cell outside the bound at row " << r;
+        if (piece[i] >= 0) {
+            ASSERT_TRUE(throughBound[static_cast<size_t>(piece[i])])
+                << "track near the bound that does not run out through it at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        }
         // No cart stands beyond the bound, so no probe looks out from there.
         if (std::max(std::fabs(cellCentre(c)), std::fabs(cellCentre(r))) > 44.0) continue;
         for (int dr = -reach; dr <= reach; dr += 2) {
@@ -360,5 +377,5 @@ INSTANTIATE_TEST_SUITE_P(All, Courses,
                                            CourseCase{"i_eight_road", true, 0.06, 0, 2, 0, 16},
                                            CourseCase{"f_high_speed_link", false, 0.06, 0, 2, 0, 16},
                                            CourseCase{"f_jump_hill", false, 0.12, 0, 3, 0, 16},
-                                           CourseCase{"h_overdrive_way", false, 0.06, 0, 2, 1.5, 16}),
+                                           CourseCase{"h_overdrive_way", false, 0.06, 0, 4, 1.5, 16}),
                          [](const auto& info) { return std::string(info.param.stem); });

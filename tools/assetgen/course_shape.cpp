@@ -128,12 +128,20 @@ const std::vector<CourseShape>& courseShapes() {
         // lane's inner edge leans as a sawtooth 1.5 either way of 3 units: over eight 1024-race
         // sweeps it lost 404 carts where the straight edge lost 444, every sweep as few or
         // fewer, and 384 of the off-track starts stayed lost, not 401. Periods of 12, 20 or 24
-        // units were worse or no better.
+        // units were worse or no better. Two small hairpins on the right, beside the start
+        // straight and on the way down the left side, run out through the bound: a cart sliding
+        // along it finds their road with its probes and is carried back to the track, and a
+        // wrong-way cart meets a turn sooner. Over six fresh 1024-race sweeps (seeds 17000 to
+        // 37000) the course lost 239 carts where it lost 296, and on three lattices 238, 114
+        // and 148 off-track starts stayed lost, not 384, 209 and 265. Kept inside the bound
+        // the same hairpins lost more carts than none at all.
         {"h_overdrive_way", Theme::zuzivu, Relief::overdrive,
          {{30.5, -37, 9}, {30.5, 0, 10}, {36.5, 10.4, 10}, {36.5, 34, 9}, {12, 34, 9}, {12, 6, 10}, {-8.5, 6, 10},
           {-8, 34, 9}, {-36, 34, 9}, {-36, -8, 10}, {-14, -8, 10}, {-14, -37, 9}},
          3.3, {}, {}, 1.0 / 3, 2.0 / 3,
-         {}, {{126, -1, k45, 7, 8, 3}, {266, -1, k45, 7, 9, 3}}, {1.5, 16}},
+         {},
+         {{126, -1, k45, 7, 8, 3}, {266, -1, k45, 7, 9, 3}, {18, 1, k45, 5, 6, 3}, {184, 1, k45, 4, 4, 3}},
+         {1.5, 16}},
     };
     return shapes;
 }

@@ -117,10 +117,14 @@ const std::vector<CourseShape>& courseShapes() {
         // The top and left straights lean a few degrees: over six 1024-race sweeps (seeds 1000
         // to 22023) they lost 387 carts where the square ones lost 526, and 205 of the off-track
         // starts stayed lost, not 324. Leaning the bottom straight as well, or by other
-        // amounts, lost more, and the top crest at z 35 to 36 a few more.
+        // amounts, lost more, and the top crest at z 35 to 36 a few more. Zone 4 starts 0.78
+        // of the lap on, not two thirds: over six fresh 1024-race sweeps (seeds 17000 to 37000)
+        // the course lost 331 carts where it lost 425, a wrong-way cart came back within 1083
+        // frames, not 1346, and on three lattices 193, 105 and 133 off-track starts stayed
+        // lost, not 205, 110 and 142. Other places for zones 3 and 4 lost more or stranded more.
         {"f_jump_hill", Theme::future, Relief::jumps,
          {{30.5, -37, 9}, {30.5, 33.5, 10}, {-37, 38.5, 10}, {-38.5, -37, 10}},
-         3.4, {}, {{12, 34.5}, {-18, -37}}, 1.0 / 3, 2.0 / 3, {},
+         3.4, {}, {{12, 34.5}, {-18, -37}}, 1.0 / 3, 0.78, {},
          {{12, -1, k45, 9, 10, 3}, {145, -1, k45, 9, 10, 3}, {214, -1, k45, 9, 10, 3}}, {}},
         // The straight up from (-8.5, 6) leans one degree: over nine 1024-race sweeps it lost
         // 506 carts where the square one lost 634, and brought back every wrong-way cart of

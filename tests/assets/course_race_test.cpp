@@ -322,7 +322,7 @@ TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
 // lattice shifted by half its spacing with every heading turned by 22.5 degrees, so that a course
 // cannot get better on the one lattice alone.
 TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
-    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {300, 424, 417, 193, 238});
-    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {201, 297, 246, 105, 114});
+    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {300, 384, 417, 193, 238});
+    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {201, 282, 246, 105, 114});
 }
 #endif

@@ -103,10 +103,14 @@ const std::vector<CourseShape>& courseShapes() {
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise. Carts thrown off the left lobe
         // are brought back by the fence lane and its exits: with a narrow road along the top
-        // and left bound as well the course lost more than twice as many.
+        // and left bound as well the course lost more than twice as many. Zones 3 and 4 start
+        // 0.36 and 0.84 of the lap on, not 0.30 and 0.80: over six fresh 1024-race sweeps
+        // (seeds 17000 to 37000) the course lost 79 carts where it lost 136, a wrong-way cart
+        // came back within 1372 frames, not 1465, and on three lattices 384, 282 and 302
+        // off-track starts stayed lost, not 424, 297 and 341.
         {"i_eight_road", Theme::island, Relief::eight,
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
-         3.3, {{0, 4}}, {}, 0.30, 0.80,
+         3.3, {{0, 4}}, {}, 0.36, 0.84,
          {}, {{136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}, {}},
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},

@@ -2,7 +2,8 @@
 // generated files alone: the grid stands on track, each sector zone cuts the whole track, the
 // track is enclosed by rough ground wide enough for the drivers' probes, it stays inside the
 // bound, its surface is smooth, only the figure-eight crosses itself, every road off the
-// track leads back to it, and the fence lane along the bound keeps clear of it.
+// track leads back to it, and the fence lane along the bound and the aprons past it near the
+// corners keep clear of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ constexpr int kN = 256;
 constexpr double kCell = 0.46075;
 constexpr uint8_t kRoadCell = 10;  // ordinary ground of the roads off the track
 constexpr uint8_t kFenceLaneCell = 11;  // ordinary ground along the bound, apart from the track
+constexpr uint8_t kCornerApronCell = 12;  // ordinary ground just past the bound near the corners
 constexpr double kRoadStep = 0.1;
 
 struct CourseCase {
@@ -272,6 +274,36 @@ TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
     }
     EXPECT_GT(laneCells, 1000);
     EXPECT_GT(exitCells, 0);
+}
+
+// A corner apron turns a cart pressed against the bound before it slides into a corner: ordinary
+// ground less than 2.3 units past one side of the bound, along the last 11 units of that side
+// before a corner, never in the square beyond the corner, never within 6.5 units of the track.
+// Along more of the side a cart riding the lane pressed to the fence would take it for lane and
+// miss the exits. Every course has it by most of its corners.
+TEST_P(Courses, CornerApronsLieJustPastTheBoundNearTheCorners) {
+    const int reach = static_cast<int>(std::ceil(6.5 / kCell));
+    int apronCells = 0;
+    for (int i = 0; i < kN * kN; ++i) {
+        if (course->courseMap[i] != kCornerApronCell) continue;
+        ++apronCells;
+        const int c = i % kN, r = i / kN;
+        const double x = std::fabs(cellCentre(c)), z = std::fabs(cellCentre(r));
+        const double across = std::max(x, z), along = std::min(x, z);
+        ASSERT_GT(across, 44.0) << "apron inside the bound at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        ASSERT_LT(across, 44.0 + 2.3) << "apron too deep at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        ASSERT_LT(along, 44.0) << "apron beyond a corner at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        ASSERT_GT(along, 44.0 - 11.0) << "apron away from the corners at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        for (int dr = -reach; dr <= reach; ++dr) {
+            for (int dc = -reach; dc <= reach; ++dc) {
+                if ((dr * dr + dc * dc) * kCell * kCell > 6.5 * 6.5) continue;
+                const int j = cellIndex(c + dc, r + dr);
+                ASSERT_FALSE(track[j]) << "apron at (" << cellCentre(c) << ", " << cellCentre(r) << ") within 6.5 of the track";
+            }
+        }
+    }
+    // Eight stretches (two by each corner) of 5 cells by 24 when nothing is cut away.
+    EXPECT_GT(apronCells, 8 * 5 * 24 / 2);
 }
 
 // The lane's inner edge: 3 units from the bound along a plain lane; where it leans, a sawtooth

@@ -308,9 +308,10 @@ TEST(CourseSweep, WrongWayCartsComeBack) {
 }
 
 // Whole races from 64 consecutive seeds, every cart under the computer drivers: every cart should
-// make its ten passes within 7000 frames. Only the eight road manages it yet; on the others a
-// few carts thrown off where the track runs close to the bound stay pressed against it, so
-// there the figure each reaches now is the most it may lose.
+// make its ten passes within 7000 frames. Only the eight road manages it yet. On the others the
+// few carts lost are back on the track and going the race way by the end, but they lost so much
+// time off it that they are a pass or more short when time runs out, so there the figure each
+// reaches now is the most it may lose.
 TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
     expectNoMoreFailuresThan("races", "1000 64", "races", 64, "lost", {1, 0, 1, 2, 3});
 }
@@ -322,7 +323,7 @@ TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
 // lattice shifted by half its spacing with every heading turned by 22.5 degrees, so that a course
 // cannot get better on the one lattice alone.
 TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
-    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {300, 384, 417, 193, 238});
-    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {201, 282, 246, 105, 114});
+    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {253, 327, 385, 166, 229});
+    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {172, 241, 208, 76, 118});
 }
 #endif

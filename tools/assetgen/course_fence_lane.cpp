@@ -27,8 +27,9 @@ namespace {
 
 constexpr double kBound = 44.0;
 
-// Cells within the clearance of ordinary ground inside the bound cannot be lane.
-std::vector<bool> clearCells(const std::vector<uint8_t>& map) {
+// Cells within the clearance of ordinary ground inside the bound can be neither lane nor apron.
+// Only rough cells less than reachOut from the centre (on either axis) are looked at.
+std::vector<bool> clearCells(const std::vector<uint8_t>& map, double reachOut) {
     std::vector<bool> clear(map.size(), false);
     const int reach = static_cast<int>(std::ceil(kFenceLaneClearance / kMapCell));
     const double clearance2 = kFenceLaneClearance * kFenceLaneClearance / (kMapCell * kMapCell);
@@ -37,7 +38,8 @@ std::vector<bool> clearCells(const std::vector<uint8_t>& map) {
     };
     for (int row = 0; row < kMapCells; ++row) {
         for (int column = 0; column < kMapCells; ++column) {
-            if (!insideBound(column, row) || map[static_cast<size_t>(row) * kMapCells + column] != kCellRough) continue;
+            const double outward = std::max(std::fabs(mapCellCentre(column)), std::fabs(mapCellCentre(row)));
+            if (outward >= reachOut || map[static_cast<size_t>(row) * kMapCells + column] != kCellRough) continue;
             bool ok = true;
             for (int dr = -reach; dr <= reach && ok; ++dr) {
                 for (int dc = -reach; dc <= reach && ok; ++dc) {
@@ -93,7 +95,7 @@ double bandWidth(double x, double z, LaneLean lean) {
 }  // namespace
 
 std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map, LaneLean lean) {
-    const std::vector<bool> clear = clearCells(map);
+    const std::vector<bool> clear = clearCells(map, kBound);
     std::vector<bool> lane(map.size(), false);
     for (int row = 0; row < kMapCells; ++row) {
         for (int column = 0; column < kMapCells; ++column) {
@@ -118,4 +120,22 @@ std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map, LaneLean lean)
         }
     }
     return lane;
+}
+
+std::vector<bool> cornerApronCells(const std::vector<uint8_t>& map) {
+    const std::vector<bool> clear = clearCells(map, kBound + kCornerApronDepth);
+    std::vector<bool> apron(map.size(), false);
+    for (int row = 0; row < kMapCells; ++row) {
+        for (int column = 0; column < kMapCells; ++column) {
+            const double past[2] = {std::fabs(mapCellCentre(column)) - kBound, std::fabs(mapCellCentre(row)) - kBound};
+            // Past one side of the bound, not past both (the square beyond a corner).
+            for (int axis = 0; axis < 2; ++axis) {
+                const double across = past[axis], along = past[1 - axis];
+                const size_t i = static_cast<size_t>(row) * kMapCells + column;
+                const bool nearCorner = along <= 0 && along > -kCornerApronLength;
+                if (across > 0 && across < kCornerApronDepth && nearCorner) apron[i] = clear[i];
+            }
+        }
+    }
+    return apron;
 }

@@ -71,8 +71,10 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
         }
     }
     const std::vector<bool> lane = fenceLaneCells(filled, shape.laneLean);
+    const std::vector<bool> apron = cornerApronCells(filled);
     for (size_t i = 0; i < filled.size(); ++i) {
         if (lane[i]) filled[i] = kCellFenceLane;
+        if (apron[i]) filled[i] = kCellCornerApron;
     }
     return filled;
 }

@@ -14,6 +14,7 @@ constexpr uint8_t kCellLand = 8;
 constexpr uint8_t kCellSea = 9;
 constexpr uint8_t kCellRoad = 10;
 constexpr uint8_t kCellFenceLane = 11;  // along the bound, apart from the track (course_fence_lane.h)
+constexpr uint8_t kCellCornerApron = 12;  // just past the bound near the corners (course_fence_lane.h)
 
 constexpr int kMapCells = 256;
 constexpr double kMapCell = 0.46075;  // world units per map cell

@@ -222,14 +222,15 @@ void drawRoads(cairo_t* cr, Theme theme, const std::vector<RoadLine>& roads, cai
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
-// The fence lane, cell by cell as the course map has it: the edge colour a little wider, then
-// the road surface over it, so only the lane's outline shows the edge.
+// The fence lane and the corner aprons past it, cell by cell as the course map has it: the edge
+// colour a little wider, then the road surface over it, so only the outline shows the edge.
 void drawFenceLane(cairo_t* cr, Theme theme, const std::vector<uint8_t>& map, cairo_surface_t* surface) {
     auto traceCells = [&](double grow) {
         cairo_new_path(cr);
         for (int row = 0; row < kMapCells; ++row) {
             for (int column = 0; column < kMapCells; ++column) {
-                if (map[static_cast<size_t>(row) * kMapCells + column] != kCellFenceLane) continue;
+                const uint8_t cell = map[static_cast<size_t>(row) * kMapCells + column];
+                if (cell != kCellFenceLane && cell != kCellCornerApron) continue;
                 cairo_rectangle(cr, -60.0 + column * kMapCell - grow, -60.0 + row * kMapCell - grow, kMapCell + 2 * grow,
                                 kMapCell + 2 * grow);
             }
@@ -301,7 +302,8 @@ bool nearFenceLane(const std::vector<uint8_t>& map, double x, double z, double d
     const int column = static_cast<int>((x + 60.0) / kMapCell), row = static_cast<int>((z + 60.0) / kMapCell);
     for (int r = std::max(0, row - reach); r <= std::min(kMapCells - 1, row + reach); ++r) {
         for (int c = std::max(0, column - reach); c <= std::min(kMapCells - 1, column + reach); ++c) {
-            if (map[static_cast<size_t>(r) * kMapCells + c] == kCellFenceLane) return true;
+            const uint8_t cell = map[static_cast<size_t>(r) * kMapCells + c];
+            if (cell == kCellFenceLane || cell == kCellCornerApron) return true;
         }
     }
     return false;

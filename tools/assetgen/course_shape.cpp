@@ -112,10 +112,22 @@ const std::vector<CourseShape>& courseShapes() {
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
          3.3, {{0, 4}}, {}, 0.36, 0.84,
          {}, {{136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}, {}},
+        // Round the corner at (-37, 10) the track swings within 8 units of the left bound, too near
+        // for the fence lane. A small hairpin on the right just after it runs out through the bound
+        // there: a cart pressed against the bound finds its road and is carried back, and a wrong-
+        // way cart on the long way down the left meets a turn sooner. Of the off-track starts that
+        // stayed lost, those that ended inside the bound went from 209 to 130 and those pressed
+        // against the left bound from 37 to 22. Over six fresh 1024-race sweeps (seeds 17000 to
+        // 37000) the course lost 189 carts where it lost 206, and on three lattices 294, 162 and
+        // 225 off-track starts stayed lost, not 385, 208 and 279. Its size and place matter more
+        // than on any other course: on the two scoring sweeps (seeds 1000 and 5000) legs of 5 or 6
+        // lost a fifth to two thirds more carts, radius 4 six times as many, and the hairpin 4
+        // units along the lap either way from half as many again to hundreds of times as many.
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
           {-37, -28, 12}, {-20, -37.5, 12}},
-         3.5, {}, {}, 1.0 / 3, 2.0 / 3, {}, {{12, -1, k45, 7, 10, 3}, {210, -1, k45, 7, 8, 3}}, {}},
+         3.5, {}, {}, 1.0 / 3, 2.0 / 3, {},
+         {{12, -1, k45, 7, 10, 3}, {138, 1, k45, 5, 8, 3}, {210, -1, k45, 7, 8, 3}}, {}},
         // The crests stand just after corners: items fly straight on out of a corner, off the
         // track, so fewer of them follow the carts over the crests and hit them in the air.
         // The top and left straights lean a few degrees: over six 1024-race sweeps (seeds 1000

@@ -308,13 +308,12 @@ TEST(CourseSweep, WrongWayCartsComeBack) {
 }
 
 // Whole races from 64 consecutive seeds, every cart under the computer drivers: every cart should
-// make its ten passes within 7000 frames. Only the eight road manages it yet. On the beach side,
-// the jump hill and the overdrive way the few carts lost are back on the track and going the race
-// way by the end, but they lost so much time off it that they are a pass or more short; on the
-// high speed link two are pressed against the bound above its top straight, which runs too near
-// it for the fence lane. So there the figure each reaches now is the most it may lose.
+// make its ten passes within 7000 frames. The eight road and the high speed link manage it. On
+// the others the few carts lost are back on the track and going the race way by the end, but they
+// lost so much time off it that they are a pass or more short when time runs out, so there the
+// figure each reaches now is the most it may lose.
 TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
-    expectNoMoreFailuresThan("races", "1000 64", "races", 64, "lost", {1, 0, 2, 2, 3});
+    expectNoMoreFailuresThan("races", "1000 64", "races", 64, "lost", {1, 0, 0, 2, 3});
 }
 
 // A cart at rest on off-track points all over the ground, eight headings each, should make a pass
@@ -324,7 +323,7 @@ TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
 // lattice shifted by half its spacing with every heading turned by 22.5 degrees, so that a course
 // cannot get better on the one lattice alone.
 TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
-    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {253, 327, 294, 166, 229});
-    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {172, 241, 162, 76, 118});
+    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {253, 327, 286, 166, 229});
+    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {172, 241, 146, 76, 118});
 }
 #endif

@@ -123,10 +123,14 @@ const std::vector<CourseShape>& courseShapes() {
         // than on any other course: on the two scoring sweeps (seeds 1000 and 5000) legs of 5 or 6
         // lost a fifth to two thirds more carts, radius 4 six times as many, and the hairpin 4
         // units along the lap either way from half as many again to hundreds of times as many.
+        // With the hairpin, zones 3 and 4 start 0.30 and 0.60 of the lap on, not one and two
+        // thirds: as many carts lost on the fresh sweeps (190), none in the 64 races from seed
+        // 1000 where 2 were, a wrong-way cart back within 1219 frames, not 1280, and on the three
+        // lattices 286, 146 and 217 off-track starts stayed lost, not 294, 162 and 225.
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
           {-37, -28, 12}, {-20, -37.5, 12}},
-         3.5, {}, {}, 1.0 / 3, 2.0 / 3, {},
+         3.5, {}, {}, 0.30, 0.60, {},
          {{12, -1, k45, 7, 10, 3}, {138, 1, k45, 5, 8, 3}, {210, -1, k45, 7, 8, 3}}, {}},
         // The crests stand just after corners: items fly straight on out of a corner, off the
         // track, so fewer of them follow the carts over the crests and hit them in the air.

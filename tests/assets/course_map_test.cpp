@@ -408,7 +408,7 @@ TEST_P(Courses, TrackSurfaceIsSmooth) {
 // below its start straight where the first one's legs leave it, and a cell there climbs 0.065.
 INSTANTIATE_TEST_SUITE_P(All, Courses,
                          ::testing::Values(CourseCase{"i_beach_side", false, 0.06, 1, 1, 0.5, 8},
-                                           CourseCase{"i_eight_road", true, 0.06, 0, 2, 0, 16},
+                                           CourseCase{"i_eight_road", true, 0.06, 0, 3, 0, 16},
                                            CourseCase{"f_high_speed_link", false, 0.065, 0, 3, 0, 16},
                                            CourseCase{"f_jump_hill", false, 0.12, 0, 3, 0, 16},
                                            CourseCase{"h_overdrive_way", false, 0.06, 0, 4, 1.5, 16}),

@@ -323,7 +323,7 @@ TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
 // lattice shifted by half its spacing with every heading turned by 22.5 degrees, so that a course
 // cannot get better on the one lattice alone.
 TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
-    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {253, 327, 286, 166, 229});
-    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {172, 241, 146, 76, 118});
+    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {253, 277, 286, 166, 229});
+    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {172, 188, 146, 76, 118});
 }
 #endif

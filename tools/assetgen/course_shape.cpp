@@ -107,11 +107,15 @@ const std::vector<CourseShape>& courseShapes() {
         // 0.36 and 0.84 of the lap on, not 0.30 and 0.80: over six fresh 1024-race sweeps
         // (seeds 17000 to 37000) the course lost 79 carts where it lost 136, a wrong-way cart
         // came back within 1372 frames, not 1465, and on three lattices 384, 282 and 302
-        // off-track starts stayed lost, not 424, 297 and 341.
+        // off-track starts stayed lost, not 424, 297 and 341. A small hairpin on the right of the
+        // start straight, just past the grid, runs out through the bound: with the corner aprons,
+        // over six fresh 1024-race sweeps the course lost 61 carts where it lost 58, and on three
+        // lattices 277, 188 and 211 off-track starts stayed lost, not 327, 241 and 274. One at
+        // 228 along the lap did better on the lattices (260, 165, 187) but lost 69 race carts.
         {"i_eight_road", Theme::island, Relief::eight,
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
          3.3, {{0, 4}}, {}, 0.36, 0.84,
-         {}, {{136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}, {}},
+         {}, {{6, 1, k45, 5, 6, 3}, {136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}, {}},
         // Round the corner at (-37, 10) the track swings within 8 units of the left bound, too near
         // for the fence lane. A small hairpin on the right just after it runs out through the bound
         // there: a cart pressed against the bound finds its road and is carried back, and a wrong-

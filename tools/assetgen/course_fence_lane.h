@@ -36,19 +36,18 @@ std::vector<bool> fenceLaneCells(const std::vector<uint8_t>& map, LaneLean lean 
 constexpr double kCornerApronDepth = 2.3;
 constexpr double kCornerApronLength = 11.0;
 std::vector<bool> cornerApronCells(const std::vector<uint8_t>& map);
-// Why: a cart pressed against the bound with its nose turned a little towards a corner slides
-// along the fence into the corner, and there it stays, clamped on both axes, every probe on the
-// rough beyond. Near a corner the apron turns it before it gets there: the probe of its second
-// pair on the side it is turned towards points more along the fence, so it reaches less far
-// past the bound and finds the apron, while its twin reaches deeper, into the rough beyond; the
-// driver steers towards the apron, which turns the nose further the same way, and it keeps
-// turning until the cart faces back along the lane. Over six fresh 1024-race sweeps a course
-// (seeds 17000 to 37000) the five courses lost 794 carts where they lost 997, none of them now
-// in a corner on the high speed link (26 of its 41 on seeds 1000 to 2023 were there before).
-// Fewer off-track starts stayed lost on every course, on the suite's lattice and on one shifted
-// by 4.5 units; on the one shifted by 3 and turned 22.5 degrees on all but the overdrive way
-// (118 against 114). Aprons along the whole side, or along 14 or 20 units of it, lost more carts
-// than none: a cart running along the lane pressed to the fence takes the apron for more lane
-// and rides on past the exits. Shorter ones (6 to 9 units),
-// deeper ones (3.5 and 4.5) and ones that take in the square beyond the corner did less well;
-// depths from 1.8 to 2.9 about the same.
+// Why: a cart pressed against the bound with its nose turned a little towards a corner slides along
+// the fence into the corner, and there it stays, clamped on both axes, every probe on the rough
+// beyond. Near a corner the apron turns it before it gets there: the probe of its second pair on
+// the side it is turned towards points more along the fence, so it reaches less far past the bound
+// and finds the apron, while its twin reaches deeper, into the rough beyond; the driver steers
+// towards the apron, which turns the nose further the same way, and it keeps turning until the cart
+// faces back along the lane. Over six fresh 1024-race sweeps a course (seeds 17000 to 37000) the
+// five courses lost 794 carts where they lost 997, none of them now in a corner on the high speed
+// link (26 of its 41 on seeds 1000 to 2023 were there before). Fewer off-track starts stayed lost
+// on every course, on the suite's lattice and on one shifted by 4.5 units; on the one shifted by 3
+// and turned 22.5 degrees on all but the overdrive way (118 against 114). Aprons along the whole
+// side, or along 14 or 20 units of it, lost more carts than none: a cart running along the lane
+// pressed to the fence takes the apron for more lane and rides on past the exits. Shorter ones (6
+// to 9 units), deeper ones (3.5 and 4.5) and ones that take in the square beyond the corner did
+// less well; depths from 1.8 to 2.9 about the same.

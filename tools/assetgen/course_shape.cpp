@@ -118,19 +118,19 @@ const std::vector<CourseShape>& courseShapes() {
          {}, {{6, 1, k45, 5, 6, 3}, {136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}, {}},
         // Round the corner at (-37, 10) the track swings within 8 units of the left bound, too near
         // for the fence lane. A small hairpin on the right just after it runs out through the bound
-        // there: a cart pressed against the bound finds its road and is carried back, and a wrong-
-        // way cart on the long way down the left meets a turn sooner. Of the off-track starts that
-        // stayed lost, those that ended inside the bound went from 209 to 130 and those pressed
-        // against the left bound from 37 to 22. Over six fresh 1024-race sweeps (seeds 17000 to
-        // 37000) the course lost 189 carts where it lost 206, and on three lattices 294, 162 and
-        // 225 off-track starts stayed lost, not 385, 208 and 279. Its size and place matter more
-        // than on any other course: on the two scoring sweeps (seeds 1000 and 5000) legs of 5 or 6
-        // lost a fifth to two thirds more carts, radius 4 six times as many, and the hairpin 4
-        // units along the lap either way from half as many again to hundreds of times as many.
-        // With the hairpin, zones 3 and 4 start 0.30 and 0.60 of the lap on, not one and two
-        // thirds: as many carts lost on the fresh sweeps (190), none in the 64 races from seed
-        // 1000 where 2 were, a wrong-way cart back within 1219 frames, not 1280, and on the three
-        // lattices 286, 146 and 217 off-track starts stayed lost, not 294, 162 and 225.
+        // there: a cart pressed against the bound finds its road and is carried back, and a
+        // wrong-way cart on the long way down the left meets a turn sooner. Of the off-track starts
+        // that stayed lost, those that ended inside the bound went from 209 to 130 and those
+        // pressed against the left bound from 37 to 22. Over six fresh 1024-race sweeps (seeds
+        // 17000 to 37000) the course lost 189 carts where it lost 206, and on three lattices 294,
+        // 162 and 225 off-track starts stayed lost, not 385, 208 and 279. Its size and place matter
+        // more than on any other course: on the two scoring sweeps (seeds 1000 and 5000) legs of 5
+        // or 6 lost a fifth to two thirds more carts, radius 4 six times as many, and the hairpin 4
+        // units along the lap either way from half as many again to hundreds of times as many. With
+        // the hairpin, zones 3 and 4 start 0.30 and 0.60 of the lap on, not one and two thirds: as
+        // many carts lost on the fresh sweeps (190), none in the 64 races from seed 1000 where 2
+        // were, a wrong-way cart back within 1219 frames, not 1280, and on the three lattices 286,
+        // 146 and 217 off-track starts stayed lost, not 294, 162 and 225.
         {"f_high_speed_link", Theme::future, Relief::sweepers,
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
           {-37, -28, 12}, {-20, -37.5, 12}},

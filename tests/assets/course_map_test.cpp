@@ -100,6 +100,17 @@ protected:
         ASSERT_TRUE(loadCourseData(builtDataDir(), GetParam().stem, *course)) << GetParam().stem;
         track = trackRegion(*course);
     }
+    // True if any track cell lies within `distance` units of cell (c, r).
+    bool trackWithin(int c, int r, double distance) const {
+        const int reach = static_cast<int>(std::ceil(distance / kCell));
+        for (int dr = -reach; dr <= reach; ++dr) {
+            for (int dc = -reach; dc <= reach; ++dc) {
+                if ((dr * dr + dc * dc) * kCell * kCell > distance * distance) continue;
+                if (track[cellIndex(c + dc, r + dr)]) return true;
+            }
+        }
+        return false;
+    }
     std::unique_ptr<CourseData> course;
     std::vector<uint8_t> track;
 };
@@ -251,7 +262,6 @@ TEST_P(Courses, EveryRoadLeadsToTheTrack) {
 // track or a road (a driver on the track must never see it); on every course some of it, and
 // some exits.
 TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
-    const int reach = static_cast<int>(std::ceil(6.5 / kCell));
     const double deepest = 44.0 - 1.5 - 14.0 * std::sqrt(0.5) - 1.5;
     int laneCells = 0, exitCells = 0;
     for (int i = 0; i < kN * kN; ++i) {
@@ -264,13 +274,7 @@ TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
         // Deeper than the lane's own band, leaning edge included: only an exit stub reaches in there.
         exitCells += outward < 41.0 - GetParam().laneLean;
         ASSERT_FALSE(track[i]) << "the lane joins the track at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
-        for (int dr = -reach; dr <= reach; ++dr) {
-            for (int dc = -reach; dc <= reach; ++dc) {
-                if ((dr * dr + dc * dc) * kCell * kCell > 6.5 * 6.5) continue;
-                const int j = cellIndex(c + dc, r + dr);
-                ASSERT_FALSE(track[j]) << "lane cell at (" << cellCentre(c) << ", " << cellCentre(r) << ") within 6.5 of the track";
-            }
-        }
+        ASSERT_FALSE(trackWithin(c, r, 6.5)) << "lane cell at (" << cellCentre(c) << ", " << cellCentre(r) << ") within 6.5 of the track";
     }
     EXPECT_GT(laneCells, 1000);
     EXPECT_GT(exitCells, 0);
@@ -282,7 +286,6 @@ TEST_P(Courses, FenceLaneRunsAlongTheBoundClearOfTheTrack) {
 // Along more of the side a cart riding the lane pressed to the fence would take it for lane and
 // miss the exits. Every course has it by most of its corners.
 TEST_P(Courses, CornerApronsLieJustPastTheBoundNearTheCorners) {
-    const int reach = static_cast<int>(std::ceil(6.5 / kCell));
     int apronCells = 0;
     for (int i = 0; i < kN * kN; ++i) {
         if (course->courseMap[i] != kCornerApronCell) continue;
@@ -294,13 +297,7 @@ TEST_P(Courses, CornerApronsLieJustPastTheBoundNearTheCorners) {
         ASSERT_LT(across, 44.0 + 2.3) << "apron too deep at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
         ASSERT_LT(along, 44.0) << "apron beyond a corner at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
         ASSERT_GT(along, 44.0 - 11.0) << "apron away from the corners at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
-        for (int dr = -reach; dr <= reach; ++dr) {
-            for (int dc = -reach; dc <= reach; ++dc) {
-                if ((dr * dr + dc * dc) * kCell * kCell > 6.5 * 6.5) continue;
-                const int j = cellIndex(c + dc, r + dr);
-                ASSERT_FALSE(track[j]) << "apron at (" << cellCentre(c) << ", " << cellCentre(r) << ") within 6.5 of the track";
-            }
-        }
+        ASSERT_FALSE(trackWithin(c, r, 6.5)) << "apron at (" << cellCentre(c) << ", " << cellCentre(r) << ") within 6.5 of the track";
     }
     // Eight stretches (two by each corner) of 5 cells by 24 when nothing is cut away.
     EXPECT_GT(apronCells, 8 * 5 * 24 / 2);

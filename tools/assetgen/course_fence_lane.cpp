@@ -127,14 +127,12 @@ std::vector<bool> cornerApronCells(const std::vector<uint8_t>& map) {
     std::vector<bool> apron(map.size(), false);
     for (int row = 0; row < kMapCells; ++row) {
         for (int column = 0; column < kMapCells; ++column) {
-            const double past[2] = {std::fabs(mapCellCentre(column)) - kBound, std::fabs(mapCellCentre(row)) - kBound};
+            const double x = std::fabs(mapCellCentre(column)), z = std::fabs(mapCellCentre(row));
             // Past one side of the bound, not past both (the square beyond a corner).
-            for (int axis = 0; axis < 2; ++axis) {
-                const double across = past[axis], along = past[1 - axis];
-                const size_t i = static_cast<size_t>(row) * kMapCells + column;
-                const bool nearCorner = along <= 0 && along > -kCornerApronLength;
-                if (across > 0 && across < kCornerApronDepth && nearCorner) apron[i] = clear[i];
-            }
+            const double across = std::max(x, z) - kBound, along = std::min(x, z) - kBound;
+            const bool nearCorner = along <= 0 && along > -kCornerApronLength;
+            const size_t i = static_cast<size_t>(row) * kMapCells + column;
+            apron[i] = across > 0 && across < kCornerApronDepth && nearCorner && clear[i];
         }
     }
     return apron;

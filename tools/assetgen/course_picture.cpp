@@ -229,8 +229,7 @@ void drawFenceLane(cairo_t* cr, Theme theme, const std::vector<uint8_t>& map, ca
         cairo_new_path(cr);
         for (int row = 0; row < kMapCells; ++row) {
             for (int column = 0; column < kMapCells; ++column) {
-                const uint8_t cell = map[static_cast<size_t>(row) * kMapCells + column];
-                if (cell != kCellFenceLane && cell != kCellCornerApron) continue;
+                if (!isFenceGround(map[static_cast<size_t>(row) * kMapCells + column])) continue;
                 cairo_rectangle(cr, -60.0 + column * kMapCell - grow, -60.0 + row * kMapCell - grow, kMapCell + 2 * grow,
                                 kMapCell + 2 * grow);
             }
@@ -302,8 +301,7 @@ bool nearFenceLane(const std::vector<uint8_t>& map, double x, double z, double d
     const int column = static_cast<int>((x + 60.0) / kMapCell), row = static_cast<int>((z + 60.0) / kMapCell);
     for (int r = std::max(0, row - reach); r <= std::min(kMapCells - 1, row + reach); ++r) {
         for (int c = std::max(0, column - reach); c <= std::min(kMapCells - 1, column + reach); ++c) {
-            const uint8_t cell = map[static_cast<size_t>(r) * kMapCells + c];
-            if (cell == kCellFenceLane || cell == kCellCornerApron) return true;
+            if (isFenceGround(map[static_cast<size_t>(r) * kMapCells + c])) return true;
         }
     }
     return false;

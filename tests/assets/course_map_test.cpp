@@ -23,6 +23,7 @@ constexpr double kCell = 0.46075;
 constexpr uint8_t kRoadCell = 10;  // ordinary ground of the roads off the track
 constexpr uint8_t kFenceLaneCell = 11;  // ordinary ground along the bound, apart from the track
 constexpr uint8_t kCornerApronCell = 12;  // ordinary ground just past the bound near the corners
+constexpr uint8_t kParkingBayCell = 13;   // ordinary ground in the rough, well away from the track
 constexpr double kRoadStep = 0.1;
 
 struct CourseCase {
@@ -301,6 +302,22 @@ TEST_P(Courses, CornerApronsLieJustPastTheBoundNearTheCorners) {
     }
     // Eight stretches (two by each corner) of 5 cells by 24 when nothing is cut away.
     EXPECT_GT(apronCells, 8 * 5 * 24 / 2);
+}
+
+// A parking bay is ordinary ground in the rough for carts lost there: never within 6.5 units of
+// the track or its roads (a driver on the track would see it and steer for it), never further
+// out than a probe reaches from the bound. Every course has some.
+TEST_P(Courses, ParkingBaysLieWellClearOfTheTrack) {
+    int bayCells = 0;
+    for (int i = 0; i < kN * kN; ++i) {
+        if (course->courseMap[i] != kParkingBayCell) continue;
+        ++bayCells;
+        const int c = i % kN, r = i / kN;
+        const double outward = std::max(std::fabs(cellCentre(c)), std::fabs(cellCentre(r)));
+        ASSERT_LT(outward, 50.0) << "bay beyond a probe's reach at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
+        ASSERT_FALSE(trackWithin(c, r, 6.5)) << "bay at (" << cellCentre(c) << ", " << cellCentre(r) << ") within 6.5 of the track";
+    }
+    EXPECT_GT(bayCells, 20);
 }
 
 // The lane's inner edge: 3 units from the bound along a plain lane; where it leans, a sawtooth

@@ -133,7 +133,7 @@ constexpr int kJumpCourse = 3;
 // stays. The turning loops and hairpins bring many wrong-way carts back, not all. These seeds are
 // races in which neither happens, so a failure here is the course's fault: a zone missed, a
 // corner the drivers cannot take, a cart stuck.
-const int kSeeds[5][3] = {{1, 2, 4}, {2, 4, 7}, {3, 4, 5}, {3, 5, 6}, {3, 5, 6}};
+const int kSeeds[5][3] = {{1, 2, 4}, {2, 4, 7}, {3, 4, 5}, {3, 5, 6}, {3, 5, 7}};
 constexpr int kCompareSeed = 5;
 
 }  // namespace
@@ -308,12 +308,12 @@ TEST(CourseSweep, WrongWayCartsComeBack) {
 }
 
 // Whole races from 64 consecutive seeds, every cart under the computer drivers: every cart should
-// make its ten passes within 7000 frames. The eight road and the high speed link manage it. On
-// the others the few carts lost are back on the track and going the race way by the end, but they
-// lost so much time off it that they are a pass or more short when time runs out, so there the
-// figure each reaches now is the most it may lose.
+// make its ten passes within 7000 frames. The beach side, the eight road and the high speed link
+// manage it. On the jump hill and the overdrive way the few carts lost are back on the track and
+// going the race way by the end, but they lost so much time off it that they are a pass or more
+// short when time runs out, so there the figure each reaches now is the most it may lose.
 TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
-    expectNoMoreFailuresThan("races", "1000 64", "races", 64, "lost", {1, 0, 0, 2, 3});
+    expectNoMoreFailuresThan("races", "1000 64", "races", 64, "lost", {0, 0, 0, 2, 3});
 }
 
 // A cart at rest on off-track points all over the ground, eight headings each, should make a pass
@@ -321,9 +321,11 @@ TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
 // of its speed and one facing away from the track may reach the bound first, so no course
 // manages it yet: the figure each reaches now is the most it may fail. The same again on a
 // lattice shifted by half its spacing with every heading turned by 22.5 degrees, so that a course
-// cannot get better on the one lattice alone.
+// cannot get better on the one lattice alone. (The parking bays were placed by a search that
+// scored them on these two lattices among others; course_parking_bays.cpp has what they do on
+// lattices and races the search never saw.)
 TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
-    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {253, 277, 286, 166, 229});
-    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {172, 188, 146, 76, 118});
+    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {174, 153, 176, 127, 136});
+    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {73, 104, 74, 38, 56});
 }
 #endif

@@ -6,6 +6,7 @@
 
 #include "course_fence_lane.h"
 #include "course_hairpin.h"
+#include "course_parking_bays.h"
 #include "course_roads.h"
 
 // Carts stay within +-44 and a driver looks at most 6 units ahead.
@@ -75,6 +76,10 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
     for (size_t i = 0; i < filled.size(); ++i) {
         if (lane[i]) filled[i] = kCellFenceLane;
         if (apron[i]) filled[i] = kCellCornerApron;
+    }
+    const std::vector<bool> bay = parkingBayCells(filled, shape.bays);
+    for (size_t i = 0; i < filled.size(); ++i) {
+        if (bay[i]) filled[i] = kCellParkingBay;
     }
     return filled;
 }

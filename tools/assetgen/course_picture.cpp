@@ -222,25 +222,71 @@ void drawRoads(cairo_t* cr, Theme theme, const std::vector<RoadLine>& roads, cai
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
-// The fence lane and the corner aprons past it, cell by cell as the course map has it: the edge
-// colour a little wider, then the road surface over it, so only the outline shows the edge.
-void drawFenceLane(cairo_t* cr, Theme theme, const std::vector<uint8_t>& map, cairo_surface_t* surface) {
-    auto traceCells = [&](double grow) {
-        cairo_new_path(cr);
-        for (int row = 0; row < kMapCells; ++row) {
-            for (int column = 0; column < kMapCells; ++column) {
-                if (!isFenceGround(map[static_cast<size_t>(row) * kMapCells + column])) continue;
-                cairo_rectangle(cr, -60.0 + column * kMapCell - grow, -60.0 + row * kMapCell - grow, kMapCell + 2 * grow,
-                                kMapCell + 2 * grow);
-            }
+// Adds a rectangle for every map cell that `keep` accepts (given the cell's value and the world
+// position of its centre), each grown by `grow` on every side.
+template <typename Keep>
+void traceCells(cairo_t* cr, const std::vector<uint8_t>& map, double grow, Keep keep) {
+    cairo_new_path(cr);
+    for (int row = 0; row < kMapCells; ++row) {
+        for (int column = 0; column < kMapCells; ++column) {
+            if (!keep(map[static_cast<size_t>(row) * kMapCells + column], mapCellCentre(column), mapCellCentre(row)))
+                continue;
+            cairo_rectangle(cr, -60.0 + column * kMapCell - grow, -60.0 + row * kMapCell - grow, kMapCell + 2 * grow,
+                            kMapCell + 2 * grow);
         }
-    };
-    traceCells(0.3);
+    }
+}
+
+// The cells `keep` accepts painted with `surface`, inside an outline of the road's edge colour:
+// the edge colour a little wider first, then the surface over it, so only the outline shows.
+template <typename Keep>
+void paintCellsOutlined(cairo_t* cr, Theme theme, const std::vector<uint8_t>& map, Keep keep, cairo_surface_t* surface) {
+    traceCells(cr, map, 0.3, keep);
     setRgb(cr, roadEdgeColour(theme), 0.9);
     cairo_fill(cr);
-    traceCells(0.0);
+    traceCells(cr, map, 0.0, keep);
     setTextureSource(cr, surface);
     cairo_fill(cr);
+}
+
+// Parallel lines `spacing` apart across the cells `keep` accepts, along x or along z.
+template <typename Keep>
+void ruleCells(cairo_t* cr, const std::vector<uint8_t>& map, Keep keep, double spacing, bool alongZ) {
+    cairo_save(cr);
+    traceCells(cr, map, 0.0, keep);
+    cairo_clip(cr);
+    for (double t = -60.0; t < 60.0; t += spacing) {
+        cairo_move_to(cr, alongZ ? t : -60.0, alongZ ? -60.0 : t);
+        cairo_line_to(cr, alongZ ? t : 60.0, alongZ ? 60.0 : t);
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+// The fence lane and the corner aprons past it, cell by cell as the course map has it, in gravel.
+void drawFenceLane(cairo_t* cr, Theme theme, const std::vector<uint8_t>& map, cairo_surface_t* gravel) {
+    paintCellsOutlined(cr, theme, map, [](uint8_t cell, double, double) { return isFenceGround(cell); }, gravel);
+}
+
+// The parking bays, cell by cell as the course map has them: on land paved like the track with
+// white lines marking the stalls, and where the island's sea covers one past the bound a jetty of
+// planks.
+void drawParkingBays(cairo_t* cr, const CourseShape& shape, const std::vector<uint8_t>& map, cairo_surface_t* paving) {
+    auto onLand = [&](uint8_t cell, double x, double z) { return cell == kCellParkingBay && !isSea(shape, x, z); };
+    auto atSea = [&](uint8_t cell, double x, double z) { return cell == kCellParkingBay && isSea(shape, x, z); };
+    paintCellsOutlined(cr, shape.theme, map, onLand, paving);
+    cairo_set_line_width(cr, 0.1);
+    setRgb(cr, 0xf0f0e8, 0.8);
+    ruleCells(cr, map, onLand, 1.25, true);
+    traceCells(cr, map, 0.12, atSea);
+    setRgb(cr, 0x5a4028);
+    cairo_fill(cr);
+    traceCells(cr, map, 0.0, atSea);
+    setRgb(cr, 0xa07a52);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 0.05);
+    setRgb(cr, 0x6e5034, 0.9);
+    ruleCells(cr, map, atSea, 0.35, false);
 }
 
 // A palm seen from above: a shadow, then fronds radiating from the crown.
@@ -296,12 +342,13 @@ void drawRock(cairo_t* cr, double x, double z, double size, double turn) {
     cairo_stroke(cr);
 }
 
-bool nearFenceLane(const std::vector<uint8_t>& map, double x, double z, double distance) {
+bool nearPavedGround(const std::vector<uint8_t>& map, double x, double z, double distance) {
     const int reach = static_cast<int>(std::ceil(distance / kMapCell));
     const int column = static_cast<int>((x + 60.0) / kMapCell), row = static_cast<int>((z + 60.0) / kMapCell);
     for (int r = std::max(0, row - reach); r <= std::min(kMapCells - 1, row + reach); ++r) {
         for (int c = std::max(0, column - reach); c <= std::min(kMapCells - 1, column + reach); ++c) {
-            if (isFenceGround(map[static_cast<size_t>(r) * kMapCells + c])) return true;
+            const uint8_t cell = map[static_cast<size_t>(r) * kMapCells + c];
+            if (isFenceGround(cell) || cell == kCellParkingBay) return true;
         }
     }
     return false;
@@ -319,7 +366,7 @@ void drawScenery(cairo_t* cr, const CourseShape& shape, const CentreLine& line, 
             if (isSea(shape, x, z) || std::min(x, z) < -46) continue;
             const TrackNear near = nearestOnTrack(line, x, z);
             if (near.distance < shape.halfWidth + kRoughWidth + 1.5) continue;
-            if (nearestRoad(roads, x, z).distance < 1.5 || nearFenceLane(map, x, z, 2.5)) continue;
+            if (nearestRoad(roads, x, z).distance < 1.5 || nearPavedGround(map, x, z, 2.5)) continue;
             const double size = 1.2 + hashNoise(gx, gz, 109u);
             const double turn = hashNoise(gx, gz, 113u) * 6.283185307;
             switch (shape.theme) {
@@ -414,6 +461,7 @@ Picture makeCoursePicture(const CourseShape& shape, const CentreLine& line, cons
     cairo_translate(cr, 60.0, 60.0);
     drawScenery(cr, shape, line, roads, map);
     drawFenceLane(cr, shape.theme, map, gravel);
+    drawParkingBays(cr, shape, map, asphalt);
 
     strokeWith(cr, line, rough, 2 * (shape.halfWidth + kRoughWidth));
     drawRoads(cr, shape.theme, roads, gravel);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "course_fence_lane.h"
+#include "course_parking_bays.h"
 
 struct Vec2 {
     double x = 0;
@@ -66,6 +67,7 @@ struct CourseShape {
     std::vector<Road> roads;      // service roads, run-off roads and car parks off the track
     std::vector<Hairpin> hairpins;  // roads beside straights that rejoin the track, in lap order
     LaneLean laneLean;              // the fence lane's inner edge (see fenceLaneCells)
+    std::vector<ParkingBay> bays;   // ordinary ground in the rough (see course_parking_bays.cpp)
 };
 
 // The centre line sampled densely: points every ~0.25 units, their distance along the lap and

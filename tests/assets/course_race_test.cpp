@@ -325,7 +325,7 @@ TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
 // scored them on these two lattices among others; course_parking_bays.cpp has what they do on
 // lattices and races the search never saw.)
 TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
-    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {174, 153, 176, 127, 136});
-    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {73, 104, 74, 38, 56});
+    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {141, 153, 117, 127, 136});
+    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {73, 104, 48, 38, 56});
 }
 #endif

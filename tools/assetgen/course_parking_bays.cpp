@@ -6,14 +6,15 @@
 // Where the bays stand was found by a search, one bay added, moved or taken away at a time and
 // kept when fewer carts stayed lost: off-track starts on four lattices (the suite's two, one
 // shifted by 4.5 units and one by 1.5 with the headings turned by 11.25 degrees) and four times
-// the carts lost in 512 races from seed 50000. Measured where the search never looked, against
+// the carts lost in 512 races from seed 50000; on the beach side and the high speed link a last
+// round added larger bays (2 to 8 units a side). Measured where the search never looked, against
 // the same courses without bays: over six fresh 1024-race sweeps (seeds 17000 to 37000) the five
-// courses lost 610 carts where they lost 781 (the beach side 39 against 33, the others fewer);
-// on a lattice shifted by 2.25 units with the headings turned by 0.5 radians 479 off-track
-// starts stayed lost, not 706, and on one shifted by 5.25 and turned by 0.1, 555, not 829. In
-// the 64 races of seeds 1000 to 1063 the beach side now loses none (it lost 1), the others as
-// many as before. Every wrong-way start still comes back, no slower. A bay near the track would
-// draw race carts off it, so none comes within a probe's reach of the track or its roads.
+// courses lost 588 carts where they lost 781, every course fewer; on a lattice shifted by 2.25
+// units with the headings turned by 0.5 radians 440 off-track starts stayed lost, not 706, and
+// on one shifted by 5.25 and turned by 0.1, 506, not 829. In the 64 races of seeds 1000 to 1063
+// the beach side now loses none (it lost 1), the others as many as before. Every wrong-way start
+// still comes back, no slower. A bay near the track would draw race carts off it, so none comes
+// within a probe's reach of the track or its roads.
 #include "course_parking_bays.h"
 
 #include <algorithm>

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "course_fence_lane.h"
+
 // A bay's rectangle in world units; the map cells whose centres lie inside it (edges included)
 // are the bay's, less those the clearance rules out.
 struct ParkingBay {
@@ -13,8 +15,8 @@ struct ParkingBay {
 };
 
 // Every cell of a bay keeps at least this far from any track, zone or road cell: further than a
-// driver's longest probe on the track can see.
-constexpr double kParkingBayClearance = 6.5;
+// driver's longest probe on the track can see, the same reach the fence lane keeps clear of.
+constexpr double kParkingBayClearance = kFenceLaneClearance;
 // Bays reach past the bound no further than a driver's probe can from it.
 constexpr double kParkingBayReach = 50.0;
 

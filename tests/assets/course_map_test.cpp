@@ -23,7 +23,7 @@ constexpr double kCell = 0.46075;
 constexpr uint8_t kRoadCell = 10;  // ordinary ground of the roads off the track
 constexpr uint8_t kFenceLaneCell = 11;  // ordinary ground along the bound, apart from the track
 constexpr uint8_t kCornerApronCell = 12;  // ordinary ground just past the bound near the corners
-constexpr uint8_t kParkingBayCell = 13;   // ordinary ground in the rough, well away from the track
+constexpr uint8_t kParkingBayCell = 13;   // ordinary ground in the rough, clear of the track
 constexpr double kRoadStep = 0.1;
 
 struct CourseCase {
@@ -199,7 +199,9 @@ TEST_P(Courses, EveryZoneBandCutsTheWholeTrack) {
 // The track is enclosed by rough ground (the flood from the grid never reaches the map's edge
 // or the bound), and within the reach of a driver's longest probe, 6 units, of any track cell
 // there is only track or rough: a driver never sees ordinary ground beyond the rough band,
-// which would pull it off the course. A road that collects carts at the bound runs along it,
+// which would pull it off the course. The one exception is a bound bay within 4 units of the
+// bound or past it, which keeps only 3.3 units clear (ParkingBaysLieWellClearOfTheTrack): a
+// driver following the track sees no further than about 2.8 units past its edge. A road that collects carts at the bound runs along it,
 // the bound on its centre line, so its cells reach past the bound by its half width. A hairpin
 // may run out through the bound, so that a cart sliding along it sees the hairpin's road: past
 // 42 units from the centre there is only such ground, each piece of it reaching beyond the bound,
@@ -234,7 +236,8 @@ TEST_P(Courses, TrackIsEnclosedByRoughWiderThanTheDriversLook) {
             for (int dc = -reach; dc <= reach; dc += 2) {
                 if (dr * dr + dc * dc > reach * reach) continue;
                 const int j = cellIndex(c + dc, r + dr);
-                ASSERT_TRUE(track[j] || course->courseMap[j] == 1)
+                const bool boundBay = course->courseMap[j] == kParkingBayCell && outward(j) >= 40.0;
+                ASSERT_TRUE(track[j] || course->courseMap[j] == 1 || boundBay)
                     << "ordinary ground off the track in a probe's reach near (" << cellCentre(c) << ", " << cellCentre(r) << ")";
             }
         }
@@ -306,7 +309,10 @@ TEST_P(Courses, CornerApronsLieJustPastTheBoundNearTheCorners) {
 
 // A parking bay is ordinary ground in the rough for carts lost there: never within 6.5 units of
 // the track or its roads (a driver on the track would see it and steer for it), never further
-// out than a probe reaches from the bound. Every course has some.
+// out than a probe reaches from the bound. Within 4 units of the bound or past it, where the
+// track may run too near the bound for that, a bound bay keeps 3.3 units clear: a driver whose
+// first pair of probes is on the track sees at most about 2.8 units past its edge. Every course
+// has some.
 TEST_P(Courses, ParkingBaysLieWellClearOfTheTrack) {
     int bayCells = 0;
     for (int i = 0; i < kN * kN; ++i) {
@@ -315,7 +321,9 @@ TEST_P(Courses, ParkingBaysLieWellClearOfTheTrack) {
         const int c = i % kN, r = i / kN;
         const double outward = std::max(std::fabs(cellCentre(c)), std::fabs(cellCentre(r)));
         ASSERT_LT(outward, 50.0) << "bay beyond a probe's reach at (" << cellCentre(c) << ", " << cellCentre(r) << ")";
-        ASSERT_FALSE(trackWithin(c, r, 6.5)) << "bay at (" << cellCentre(c) << ", " << cellCentre(r) << ") within 6.5 of the track";
+        const double clearance = outward >= 40.0 ? 3.3 : 6.5;
+        ASSERT_FALSE(trackWithin(c, r, clearance))
+            << "bay at (" << cellCentre(c) << ", " << cellCentre(r) << ") within " << clearance << " of the track";
     }
     EXPECT_GT(bayCells, 20);
 }

@@ -309,11 +309,12 @@ TEST(CourseSweep, WrongWayCartsComeBack) {
 
 // Whole races from 64 consecutive seeds, every cart under the computer drivers: every cart should
 // make its ten passes within 7000 frames. The beach side, the eight road and the high speed link
-// manage it. On the jump hill and the overdrive way the few carts lost are back on the track and
-// going the race way by the end, but they lost so much time off it that they are a pass or more
-// short when time runs out, so there the figure each reaches now is the most it may lose.
+// manage it. The jump hill loses two carts and the overdrive way one: the overdrive way's and one
+// of the jump hill's are back on the track and going the race way by the end, but lost so much
+// time off it that they are a pass short; the jump hill's other one ends pressed square against
+// the left bound. There the figure each reaches now is the most it may lose.
 TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
-    expectNoMoreFailuresThan("races", "1000 64", "races", 64, "lost", {0, 0, 0, 2, 3});
+    expectNoMoreFailuresThan("races", "1000 64", "races", 64, "lost", {0, 0, 0, 2, 1});
 }
 
 // A cart at rest on off-track points all over the ground, eight headings each, should make a pass
@@ -321,11 +322,11 @@ TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
 // of its speed and one facing away from the track may reach the bound first, so no course
 // manages it yet: the figure each reaches now is the most it may fail. The same again on a
 // lattice shifted by half its spacing with every heading turned by 22.5 degrees, so that a course
-// cannot get better on the one lattice alone. (The parking bays were placed by a search that
-// scored them on these two lattices among others; course_parking_bays.cpp has what they do on
-// lattices and races the search never saw.)
+// cannot get better on the one lattice alone. (The parking bays and the bound bays were placed by
+// searches that scored them on these two lattices among others; course_parking_bays.cpp has what
+// they do on lattices and races the searches never saw.)
 TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
-    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {141, 153, 117, 127, 136});
-    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {73, 104, 48, 38, 56});
+    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {125, 134, 100, 121, 109});
+    expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {58, 91, 46, 36, 53});
 }
 #endif

@@ -81,6 +81,10 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
     for (size_t i = 0; i < filled.size(); ++i) {
         if (bay[i]) filled[i] = kCellParkingBay;
     }
+    const std::vector<bool> boundBay = boundBayCells(filled, shape.boundBays);
+    for (size_t i = 0; i < filled.size(); ++i) {
+        if (boundBay[i]) filled[i] = kCellParkingBay;
+    }
     return filled;
 }
 

@@ -15,7 +15,7 @@ constexpr uint8_t kCellSea = 9;
 constexpr uint8_t kCellRoad = 10;
 constexpr uint8_t kCellFenceLane = 11;  // along the bound, apart from the track (course_fence_lane.h)
 constexpr uint8_t kCellCornerApron = 12;  // just past the bound near the corners (course_fence_lane.h)
-constexpr uint8_t kCellParkingBay = 13;   // in the rough, well away from the track (course_parking_bays.h)
+constexpr uint8_t kCellParkingBay = 13;   // in the rough, clear of the track (course_parking_bays.h)
 // The lane and its corner aprons are drawn alike and kept clear of scenery alike.
 inline bool isFenceGround(uint8_t cell) { return cell == kCellFenceLane || cell == kCellCornerApron; }
 

@@ -24,3 +24,14 @@ constexpr double kParkingBayReach = 50.0;
 // than kParkingBayReach from the centre on both axes, inside one of the rectangles, and clear of
 // the track and the roads.
 std::vector<bool> parkingBayCells(const std::vector<uint8_t>& map, const std::vector<ParkingBay>& bays);
+
+// Bound bays: the same ground by the bound, where the track runs too near it for a parking bay.
+// Their cells lie at least kBoundBayBand out on one axis (within 4 units of the bound, or past
+// it) and keep only kBoundBayClearance from the track and the roads: a driver whose first pair of
+// probes is on the track sees at most about 2.8 units past a straight edge (a probe of the second
+// pair, 4 units out at 55 degrees), so a bound bay never draws a cart off a track it follows.
+// Further in they keep the parking bays' clearance. Painted after the parking bays, on rough
+// cells only.
+constexpr double kBoundBayClearance = 3.3;
+constexpr double kBoundBayBand = 40.0;
+std::vector<bool> boundBayCells(const std::vector<uint8_t>& map, const std::vector<ParkingBay>& bays);

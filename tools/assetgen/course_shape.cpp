@@ -140,6 +140,41 @@ const std::vector<ParkingBay> kOverdriveWayBays = {
     {2.2, 42.75, 6.35, 44.13}, {-26.37, 43.67, -22.22, 46.89}, {25.24, 43.67, 28.46, 45.05},
     {0.36, 45.51, 1.74, 48.74}, {-40.19, 48.74, -38.81, 51.04}, {-14.85, 48.74, -13.92, 49.66}};
 
+// Bound bays (see boundBayCells), the same way: a second search placed them, nearer the bound.
+const std::vector<ParkingBay> kBeachSideBoundBays = {
+    {-17.61, -47.1, -14.85, -46.64}, {-38.34, -46.64, -32.36, -46.18}, {48.74, -44.33, 49.2, -40.19},
+    {26.62, -42.95, 30.77, -42.49}, {47.82, -42.49, 51.96, -39.27}, {45.51, -20.84, 46.89, -17.61},
+    {39.98, -15.31, 40.44, -12.08}, {2.2, -11.62, 3.58, -10.24}, {-6.09, -9.32, -0.1, -7.01},
+    {-44.8, -7.47, -44.33, -7.01}, {-46.64, -7.01, -46.18, -4.71}, {47.82, 33.99, 49.2, 34.45},
+    {-9.78, 36.76, -6.55, 37.22}, {-39.73, 38.6, -37.42, 41.83}, {-7.01, 44.59, -3.79, 45.51},
+    {11.42, 46.43, 14.64, 46.89}, {45.97, 46.89, 47.35, 52.88}, {-15.77, 47.82, -12.54, 48.28}};
+const std::vector<ParkingBay> kEightRoadBoundBays = {
+    {-27.29, -50.78, -26.83, -48.48}, {-37.88, -48.48, -34.66, -48.02}, {11.88, -46.64, 12.34, -43.41},
+    {9.11, -46.18, 10.49, -42.03}, {14.18, -46.18, 14.64, -42.03}, {-27.29, -44.8, -24.06, -43.87},
+    {28, -42.49, 31.23, -42.03}, {45.97, -40.19, 47.35, -36.96}, {48.74, -19.45, 50.12, -18.07},
+    {-44.33, -15.77, -42.03, -14.39}, {-49.4, 3.58, -48.02, 4.04}, {47.35, 10.03, 50.58, 11.42},
+    {47.82, 10.03, 51.04, 12.34}, {48.74, 28.92, 49.2, 32.15}, {47.35, 33.53, 47.82, 36.76},
+    {36.76, 38.6, 42.75, 41.83}, {-47.56, 42.75, -47.1, 45.05}, {0.36, 42.75, 1.28, 46.43},
+    {-6.09, 45.05, -4.71, 45.51}, {6.81, 48.74, 10.03, 49.2}, {31.69, 48.74, 34.91, 49.2}};
+const std::vector<ParkingBay> kHighSpeedLinkBoundBays = {
+    {-36.04, -50.78, -31.89, -48.48}, {-38.34, -46.64, -36.04, -46.18}, {4.04, -44.8, 7.27, -43.41},
+    {-45.72, -31.43, -44.33, -28.21}, {40.44, -25.9, 44.59, -24.06}, {-49.86, -20.38, -48.48, -18.07},
+    {-46.64, -15.31, -42.49, -12.08}, {39.06, 13.72, 42.29, 19.71}, {44.59, 26.16, 46.89, 27.54},
+    {31.23, 33.99, 34.45, 38.14}, {-48.94, 36.3, -48.48, 39.52}, {39.98, 37.68, 40.9, 41.36},
+    {-40.65, 38.14, -40.19, 39.06}, {48.28, 39.98, 49.66, 45.97}, {-7.47, 43.67, -1.48, 46.43},
+    {-24.52, 45.05, -22.22, 45.51}};
+const std::vector<ParkingBay> kJumpHillBoundBays = {
+    {-31.89, -44.8, -28.67, -43.87}, {-46.18, -36.04, -42.03, -31.89}, {-47.56, -33.28, -41.57, -30.97},
+    {-46.18, -23.6, -44.8, -22.22}, {-45.72, 6.35, -44.8, 9.57}, {13.26, 13.72, 14.64, 19.71},
+    {46.89, 23.86, 47.35, 25.24}, {6.35, 42.75, 7.27, 44.59}, {10.03, 42.75, 11.42, 46.43},
+    {15.56, 45.97, 18.79, 46.43}};
+const std::vector<ParkingBay> kOverdriveWayBoundBays = {
+    {-36.04, -50.78, -31.89, -48.48}, {39.52, -46.64, 40.9, -46.18}, {-3.79, -46.18, -0.56, -42.03},
+    {43.67, -27.75, 45.97, -26.37}, {-42.49, -13.46, -38.34, -7.47}, {-46.64, -5.63, -46.18, 0.36},
+    {-46.18, -5.17, -40.19, 0.82}, {45.05, 1.74, 45.97, 5.89}, {42.29, 6.81, 43.67, 10.03},
+    {45.05, 17.87, 45.51, 21.55}, {43.21, 28.46, 46.43, 30.77}, {45.51, 32.15, 46.89, 33.99},
+    {-22.68, 37.68, -21.3, 43.67}, {38.14, 48.74, 40.44, 49.2}};
+
 }  // namespace
 
 const std::vector<CourseShape>& courseShapes() {
@@ -181,7 +216,7 @@ const std::vector<CourseShape>& courseShapes() {
           {-26, -22, 10}, {-18, -28.5, 10}, {5, -31.5, 10}, {17.1, -37, 10}},
          3.4, {}, {}, 1.0 / 3, 2.0 / 3,
          {turningLoop({{-22, -6, 0}, {-19.1, 5.6, 8}, {-8, 9, 3}}, 15, 10, 3.0)},
-         {{12, -1, k45, 6, 11, 3}}, {0.5, 8}, kBeachSideBays},
+         {{12, -1, k45, 6, 11, 3}}, {0.5, 8}, kBeachSideBays, kBeachSideBoundBays},
         // Two square lobes meeting at one crossing, the roads at right angles there: the right
         // lobe is driven anticlockwise, the left one clockwise. Carts thrown off the left lobe
         // are brought back by the fence lane and its exits: with a narrow road along the top
@@ -197,7 +232,7 @@ const std::vector<CourseShape>& courseShapes() {
         {"i_eight_road", Theme::island, Relief::eight,
          {{30.5, -37, 9}, {30.5, 4, 10}, {-26, 4, 10}, {-26, 31, 10}, {0, 31, 10}, {0, -37, 10}},
          3.3, {{0, 4}}, {}, 0.36, 0.84,
-         {}, {{6, 1, k45, 5, 6, 3}, {136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}, {}, kEightRoadBays},
+         {}, {{6, 1, k45, 5, 6, 3}, {136, -1, k45, 7, 10, 3}, {170, -1, k45, 5, 6, 3}}, {}, kEightRoadBays, kEightRoadBoundBays},
         // Round the corner at (-37, 10) the track swings within 8 units of the left bound, too near
         // for the fence lane. A small hairpin on the right just after it runs out through the bound
         // there: a cart pressed against the bound finds its road and is carried back, and a
@@ -217,7 +252,7 @@ const std::vector<CourseShape>& courseShapes() {
          {{30.5, -37, 10}, {30.5, 24, 16}, {12, 37, 18}, {-24, 35, 16}, {-37, 10, 14}, {-14, -6, 11},
           {-37, -28, 12}, {-20, -37.5, 12}},
          3.5, {}, {}, 0.30, 0.60, {},
-         {{12, -1, k45, 7, 10, 3}, {138, 1, k45, 5, 8, 3}, {210, -1, k45, 7, 8, 3}}, {}, kHighSpeedLinkBays},
+         {{12, -1, k45, 7, 10, 3}, {138, 1, k45, 5, 8, 3}, {210, -1, k45, 7, 8, 3}}, {}, kHighSpeedLinkBays, kHighSpeedLinkBoundBays},
         // The crests stand just after corners: items fly straight on out of a corner, off the
         // track, so fewer of them follow the carts over the crests and hit them in the air.
         // The top and left straights lean a few degrees: over six 1024-race sweeps (seeds 1000
@@ -231,7 +266,7 @@ const std::vector<CourseShape>& courseShapes() {
         {"f_jump_hill", Theme::future, Relief::jumps,
          {{30.5, -37, 9}, {30.5, 33.5, 10}, {-37, 38.5, 10}, {-38.5, -37, 10}},
          3.4, {}, {{12, 34.5}, {-18, -37}}, 1.0 / 3, 0.78, {},
-         {{12, -1, k45, 9, 10, 3}, {145, -1, k45, 9, 10, 3}, {214, -1, k45, 9, 10, 3}}, {}, kJumpHillBays},
+         {{12, -1, k45, 9, 10, 3}, {145, -1, k45, 9, 10, 3}, {214, -1, k45, 9, 10, 3}}, {}, kJumpHillBays, kJumpHillBoundBays},
         // The straight up from (-8.5, 6) leans one degree: over nine 1024-race sweeps it lost
         // 506 carts where the square one lost 634, and brought back every wrong-way cart of
         // the sweep. With that corner at x -9 the course lost five times as many. Its fence
@@ -251,7 +286,7 @@ const std::vector<CourseShape>& courseShapes() {
          3.3, {}, {}, 1.0 / 3, 2.0 / 3,
          {},
          {{18, 1, k45, 5, 6, 3}, {126, -1, k45, 7, 8, 3}, {184, 1, k45, 4, 4, 3}, {266, -1, k45, 7, 9, 3}},
-         {1.5, 16}, kOverdriveWayBays},
+         {1.5, 16}, kOverdriveWayBays, kOverdriveWayBoundBays},
     };
     return shapes;
 }

@@ -68,6 +68,7 @@ struct CourseShape {
     std::vector<Hairpin> hairpins;  // roads beside straights that rejoin the track, in lap order
     LaneLean laneLean;              // the fence lane's inner edge (see fenceLaneCells)
     std::vector<ParkingBay> bays;   // ordinary ground in the rough (see course_parking_bays.cpp)
+    std::vector<ParkingBay> boundBays;  // the same by the bound, nearer the track (boundBayCells)
 };
 
 // The centre line sampled densely: points every ~0.25 units, their distance along the lap and

@@ -326,7 +326,7 @@ TEST(CourseSweep, RacesOfConsecutiveSeedsLoseNoMoreCartsThanNow) {
 // searches that scored them on these two lattices among others; course_parking_bays.cpp has what
 // they do on lattices and races the searches never saw.)
 TEST(CourseSweep, CartsStartedAnywhereOffTheTrackFailNoMoreThanNow) {
-    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {125, 134, 100, 121, 109});
+    expectNoMoreFailuresThan("anywhere", "", "points", 100, "failed", {125, 134, 92, 121, 109});
     expectNoMoreFailuresThan("anywhere", "3 0.3927", "points", 100, "failed", {58, 91, 46, 36, 53});
 }
 #endif

@@ -196,16 +196,16 @@ TEST_P(Courses, EveryZoneBandCutsTheWholeTrack) {
     }
 }
 
-// The track is enclosed by rough ground (the flood from the grid never reaches the map's edge
-// or the bound), and within the reach of a driver's longest probe, 6 units, of any track cell
-// there is only track or rough: a driver never sees ordinary ground beyond the rough band,
-// which would pull it off the course. The one exception is a bound bay within 4 units of the
-// bound or past it, which keeps only 3.3 units clear (ParkingBaysLieWellClearOfTheTrack): a
-// driver following the track sees no further than about 2.8 units past its edge. A road that collects carts at the bound runs along it,
-// the bound on its centre line, so its cells reach past the bound by its half width. A hairpin
-// may run out through the bound, so that a cart sliding along it sees the hairpin's road: past
-// 42 units from the centre there is only such ground, each piece of it reaching beyond the bound,
-// and none further out than a probe looks from the bound.
+// The track is enclosed by rough ground (the flood from the grid never reaches the map's edge or
+// the bound), and within the reach of a driver's longest probe, 6 units, of any track cell there
+// is only track or rough: a driver never sees ordinary ground beyond the rough band, which would
+// pull it off the course. The one exception is a bound bay within 4 units of the bound or past
+// it, which keeps only 3.3 units clear (ParkingBaysLieWellClearOfTheTrack): a driver following
+// the track sees no further than about 2.8 units past its edge. A road that collects carts at the
+// bound runs along it, the bound on its centre line, so its cells reach past the bound by its
+// half width. A hairpin may run out through the bound, so that a cart sliding along it sees the
+// hairpin's road: past 42 units from the centre there is only such ground, each piece of it
+// reaching beyond the bound, and none further out than a probe looks from the bound.
 TEST_P(Courses, TrackIsEnclosedByRoughWiderThanTheDriversLook) {
     const int reach = static_cast<int>(std::ceil(6.0 / kCell));
     const auto outward = [](int i) { return std::max(std::fabs(cellCentre(i % kN)), std::fabs(cellCentre(i / kN))); };

@@ -77,13 +77,12 @@ std::vector<uint8_t> makeCourseMap(const CourseShape& shape, const CentreLine& l
         if (lane[i]) filled[i] = kCellFenceLane;
         if (apron[i]) filled[i] = kCellCornerApron;
     }
+    // Both kinds of bay are the same ground and only ever take rough cells, so neither depends on
+    // the other having been painted.
     const std::vector<bool> bay = parkingBayCells(filled, shape.bays);
-    for (size_t i = 0; i < filled.size(); ++i) {
-        if (bay[i]) filled[i] = kCellParkingBay;
-    }
     const std::vector<bool> boundBay = boundBayCells(filled, shape.boundBays);
     for (size_t i = 0; i < filled.size(); ++i) {
-        if (boundBay[i]) filled[i] = kCellParkingBay;
+        if (bay[i] || boundBay[i]) filled[i] = kCellParkingBay;
     }
     return filled;
 }

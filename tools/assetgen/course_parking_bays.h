@@ -30,7 +30,7 @@ std::vector<bool> parkingBayCells(const std::vector<uint8_t>& map, const std::ve
 // it) and keep only kBoundBayClearance from the track and the roads: a driver whose first pair of
 // probes is on the track sees at most about 2.8 units past a straight edge (a probe of the second
 // pair, 4 units out at 55 degrees), so a bound bay does not draw a cart off a track it follows.
-// Further in they keep the parking bays' clearance. Painted after the parking bays, on rough
+// Further in they keep the parking bays' clearance. Painted with the parking bays, on rough
 // cells only.
 constexpr double kBoundBayClearance = 3.3;
 constexpr double kBoundBayBand = 40.0;
